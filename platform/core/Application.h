@@ -1,0 +1,50 @@
+#pragma once
+// The module's application object: owner of the module's forms (distinct from the host's
+// windows) and carrier of the application-wide exception handler.
+//
+// Qt cannot let exceptions cross its event loop, so every event handler of the module runs
+// through Application()->Guard(sender, fn): EAbort is swallowed, any other exception goes to
+// the handler installed with SetOnException (the error dialog), or to a warning when none is.
+#include <QPointer>
+#include <QWidget>
+#include <exception>
+#include <functional>
+
+class Exception;
+
+class TApplication : public QObject {
+    Q_OBJECT
+public:
+    using ExceptionHandler = std::function<void(QObject *sender, const Exception &e)>;
+
+    TApplication();
+    ~TApplication() override;
+
+    // Hidden top-level widget that owns the module's forms; destroying it destroys them all.
+    QWidget *Owner();
+    void DestroyOwnedForms();
+
+    void SetOnException(ExceptionHandler handler) { m_onException = std::move(handler); }
+    void ClearOnException() { m_onException = nullptr; }
+    bool HasExceptionHandler() const { return bool(m_onException); }
+
+    // Runs an event handler body; see above. Returns false when the body raised.
+    bool Guard(QObject *sender, const std::function<void()> &body);
+    void HandleException(QObject *sender, const Exception &e);
+
+private:
+    QPointer<QWidget> m_owner;
+    ExceptionHandler m_onException;
+};
+
+// The single instance, created on first use.
+TApplication *Application();
+
+// Connects a Qt signal to a handler body that runs under the exception guard.
+template <typename Sender, typename Signal, typename Body>
+QMetaObject::Connection ConnectGuarded(Sender *sender, Signal signal, QObject *context, Body body)
+{
+    return QObject::connect(sender, signal, context, [sender, body](auto &&...) {
+        Application()->Guard(sender, [&] { body(); });
+    });
+}

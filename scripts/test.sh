@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs, builds with AddressSanitizer + UndefinedBehaviorSanitizer and runs the whole test suite.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_BENCH=OFF
+cmake --build build-asan -j2
+cd build-asan
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2
