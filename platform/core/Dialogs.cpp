@@ -1,0 +1,40 @@
+#include "Dialogs.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+MessageBoxHook g_hook;
+}
+
+void SetMessageBoxHook(MessageBoxHook hook) { g_hook = std::move(hook); }
+
+int MessageDlg(const QString &text, TMsgDlgType type, unsigned buttons)
+{
+    if (g_hook)
+        return g_hook({text, type, buttons});
+
+    QMessageBox box;
+    switch (type) {
+    case TMsgDlgType::Warning: box.setIcon(QMessageBox::Warning); box.setWindowTitle(QObject::tr("Aviso")); break;
+    case TMsgDlgType::Error: box.setIcon(QMessageBox::Critical); box.setWindowTitle(QObject::tr("Erro")); break;
+    case TMsgDlgType::Information: box.setIcon(QMessageBox::Information); box.setWindowTitle(QObject::tr("Informação")); break;
+    case TMsgDlgType::Confirmation: box.setIcon(QMessageBox::Question); box.setWindowTitle(QObject::tr("Confirmação")); break;
+    }
+    box.setText(text);
+    struct { unsigned flag; QMessageBox::StandardButton std; int result; } map[] = {
+        {mbYes, QMessageBox::Yes, mrYes}, {mbNo, QMessageBox::No, mrNo},
+        {mbOK, QMessageBox::Ok, mrOk}, {mbCancel, QMessageBox::Cancel, mrCancel}};
+    QMessageBox::StandardButtons std;
+    for (const auto &m : map)
+        if (buttons & m.flag) std |= m.std;
+    box.setStandardButtons(std ? std : QMessageBox::Ok);
+    const int pressed = box.exec();
+    for (const auto &m : map)
+        if (pressed == m.std) return m.result;
+    return mrCancel;
+}
+
+TWaitCursor::TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+TWaitCursor::~TWaitCursor() { QApplication::restoreOverrideCursor(); }

@@ -1,0 +1,31 @@
+#pragma once
+// Message boxes and the hourglass cursor, as every screen of the module uses them.
+// Tests install a hook that answers boxes instead of showing them.
+#include <QString>
+#include <functional>
+
+enum class TMsgDlgType { Warning, Error, Information, Confirmation };
+enum TMsgDlgBtn : unsigned { mbYes = 1, mbNo = 2, mbOK = 4, mbCancel = 8 };
+enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
+
+// Shows a modal message box; returns the modal result of the button pressed.
+int MessageDlg(const QString &text, TMsgDlgType type, unsigned buttons);
+inline void ShowMessage(const QString &text) { MessageDlg(text, TMsgDlgType::Information, mbOK); }
+
+struct MessageBoxRecord {
+    QString text;
+    TMsgDlgType type;
+    unsigned buttons;
+};
+// While a hook is installed no box is shown: the hook sees the box and answers it.
+using MessageBoxHook = std::function<int(const MessageBoxRecord &)>;
+void SetMessageBoxHook(MessageBoxHook hook);
+
+// Shows the hourglass while alive and restores the previous cursor, also on exceptions.
+class TWaitCursor {
+public:
+    TWaitCursor();
+    ~TWaitCursor();
+    TWaitCursor(const TWaitCursor &) = delete;
+    TWaitCursor &operator=(const TWaitCursor &) = delete;
+};
