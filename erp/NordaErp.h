@@ -1,0 +1,34 @@
+#pragma once
+// The emulated ERP database: one SQLite file with the ERP's tables and views, and the ERP's
+// routines registered as SQLite functions on each connection. Stands in for the host's
+// Oracle database; not part of the module.
+#include <QSqlDatabase>
+#include <QString>
+
+namespace NordaErp {
+
+// Creates tables, views, indexes and the fixed rows (error-message rules, ledger kinds, role)
+// in an empty database. The role password is stored as a salted hash only.
+void CreateSchema(QSqlDatabase &db, const QString &rolePassword);
+
+// Makes a connection behave like an ERP session: Oracle-compatible functions, the ERP's
+// routines with per-connection state (current company, role, language settings), and the
+// session-private tables norda_session and clausula_in. `user` is the connected user.
+void PrepareConnection(QSqlDatabase &db, const QString &user);
+
+// Offset of the database server's clock from the local one (tests move it).
+void SetServerClockOffsetSeconds(qint64 seconds);
+qint64 ServerClockOffsetSeconds();
+
+struct DemoStats {
+    int companies = 0, teams = 0, agents = 0, customers = 0, products = 0;
+    qint64 orders = 0, invoiceItems = 0, ledgerEntries = 0;
+};
+// Fills a database made by CreateSchema with deterministic demo data. scale 1 is the demo
+// (a few hundred orders); the volume grows linearly with scale.
+DemoStats GenerateDemo(QSqlDatabase &db, int scale = 1, quint32 seed = 20261215u);
+
+// Creates (if missing) and opens a demo database file under a connection name.
+QSqlDatabase OpenDemoDatabase(const QString &path, const QString &connectionName, const QString &user,
+                              const QString &rolePassword, int scale = 1);
+}

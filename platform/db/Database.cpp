@@ -1,0 +1,555 @@
+#include "Database.h"
+
+#include "HostHandle.h"
+#include "OracleTranslator.h"
+#include "platform/core/FormatSettings.h"
+
+#include <QHash>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
+#include <sqlite3.h>
+
+namespace {
+
+QHash<QString, TDatabase *> &aliases()
+{
+    static QHash<QString, TDatabase *> map;
+    return map;
+}
+
+TDatabase::ConnectionInitializer &initializer()
+{
+    static TDatabase::ConnectionInitializer init;
+    return init;
+}
+
+QString errorText(const QSqlError &e)
+{
+    const QString db = e.databaseText().trimmed();
+    return db.isEmpty() ? e.text().trimmed() : db;
+}
+
+bool isSqlite(const QSqlDatabase &db) { return db.driverName().startsWith(QLatin1String("QSQLITE")); }
+
+// The SQLite emulation keeps dates as ISO text ("yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss").
+const QRegularExpression &isoDate()
+{
+    static const QRegularExpression re(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}( \\d{2}:\\d{2}:\\d{2}(\\.\\d+)?)?$"));
+    return re;
+}
+
+QDateTime parseIso(const QString &s)
+{
+    if (s.size() <= 10) return QDateTime(QDate::fromString(s, Qt::ISODate), QTime(0, 0));
+    return QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+TFieldType typeFromDeclared(const QString &declared)
+{
+    const QString d = declared.toUpper();
+    if (d.isEmpty()) return TFieldType::Unknown;
+    if (d.contains(QLatin1String("DATE")) || d.contains(QLatin1String("TIME"))) return TFieldType::DateTime;
+    if (d.contains(QLatin1String("INT"))) return TFieldType::Integer;
+    if (d.contains(QLatin1String("REAL")) || d.contains(QLatin1String("FLOA")) || d.contains(QLatin1String("DOUB")) ||
+        d.contains(QLatin1String("NUM")) || d.contains(QLatin1String("DEC")))
+        return TFieldType::Float;
+    if (d.contains(QLatin1String("BLOB")) || d.contains(QLatin1String("RAW"))) return TFieldType::Blob;
+    return TFieldType::String;
+}
+
+TFieldType typeFromValue(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong:
+        return TFieldType::Integer;
+    case QMetaType::Double: return TFieldType::Float;
+    case QMetaType::QByteArray: return TFieldType::Blob;
+    case QMetaType::QDate: return TFieldType::Date;
+    case QMetaType::QDateTime: return TFieldType::DateTime;
+    case QMetaType::QString: return isoDate().match(v.toString()).hasMatch() ? TFieldType::DateTime : TFieldType::String;
+    default: return TFieldType::Unknown;
+    }
+}
+
+QVariant bindValue(const TParam &p, bool sqlite)
+{
+    if (p.IsNull()) return QVariant();
+    switch (p.DataType()) {
+    case TFieldType::Date:
+        return sqlite ? QVariant(p.Value().toDate().toString(Qt::ISODate)) : p.Value();
+    case TFieldType::DateTime:
+        return sqlite ? QVariant(p.Value().toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) : p.Value();
+    default:
+        return p.Value();
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Parameters
+
+TParam *TParams::FindParam(const QString &name)
+{
+    for (TParam &p : m_items)
+        if (p.Name().compare(name, Qt::CaseInsensitive) == 0) return &p;
+    return nullptr;
+}
+
+TParam &TParams::ParamByName(const QString &name)
+{
+    if (TParam *p = FindParam(name)) return *p;
+    throw EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
+}
+
+void TParams::AssignValues(const TParams &source)
+{
+    for (const TParam &s : source.m_items)
+        if (TParam *p = FindParam(s.Name())) p->Assign(s);
+}
+
+void TParams::Rebuild(const QStringList &names)
+{
+    std::vector<TParam> fresh;
+    for (const QString &n : names) {
+        TParam p(n);
+        if (TParam *old = FindParam(n)) p.Assign(*old);
+        fresh.push_back(p);
+    }
+    m_items.swap(fresh);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fields
+
+QVariant TField::Value() const
+{
+    if (!m_query->m_active || m_query->Eof()) return QVariant();
+    return m_query->RowValue(m_query->m_recNo, m_index);
+}
+
+bool TField::IsNull() const { return Value().isNull(); }
+
+QString TField::AsString() const
+{
+    const QVariant v = Value();
+    if (v.isNull()) return QString();
+    switch (m_type) {
+    case TFieldType::Date:
+    case TFieldType::DateTime: {
+        const QDateTime dt = AsDateTime();
+        return dt.isValid() ? FormatSettings::DateTimeToStr(dt) : v.toString();
+    }
+    case TFieldType::Float:
+        return v.typeId() == QMetaType::QString ? v.toString() : FormatSettings::FloatToStr(v.toDouble());
+    case TFieldType::Blob:
+        return QString::fromUtf8(v.toByteArray());
+    default:
+        if (v.typeId() == QMetaType::Double) return FormatSettings::FloatToStr(v.toDouble());
+        return v.toString();
+    }
+}
+
+qint64 TField::AsInteger() const
+{
+    const QVariant v = Value();
+    if (v.isNull()) return 0;
+    bool ok = false;
+    if (v.typeId() == QMetaType::Double) return qint64(v.toDouble());
+    const qint64 i = v.toLongLong(&ok);
+    if (ok) return i;
+    const double d = v.toString().trimmed().toDouble(&ok);
+    if (!ok) throw EDatabaseError(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
+    return qint64(d);
+}
+
+double TField::AsFloat() const
+{
+    const QVariant v = Value();
+    if (v.isNull()) return 0.0;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok) throw EDatabaseError(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
+    return d;
+}
+
+QDateTime TField::AsDateTime() const
+{
+    const QVariant v = Value();
+    if (v.isNull()) return {};
+    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime();
+    if (v.typeId() == QMetaType::QDate) return QDateTime(v.toDate(), QTime(0, 0));
+    if (v.typeId() == QMetaType::Double) return FormatSettings::DoubleToDateTime(v.toDouble());
+    const QString s = v.toString().trimmed();
+    if (isoDate().match(s).hasMatch()) return parseIso(s);
+    const QDate d = FormatSettings::StrToDate(s);
+    if (!d.isValid()) throw EDatabaseError(QStringLiteral("'%1' is not a valid date").arg(s));
+    return QDateTime(d, QTime(0, 0));
+}
+
+QByteArray TField::AsBytes() const { return Value().toByteArray(); }
+
+// ---------------------------------------------------------------------------------------------
+// Database
+
+TDatabase::TDatabase(QObject *owner) : QObject(owner) {}
+
+TDatabase::~TDatabase()
+{
+    Close();
+    for (auto it = aliases().begin(); it != aliases().end();)
+        it = it.value() == this ? aliases().erase(it) : std::next(it);
+}
+
+void TDatabase::SetDatabaseName(const QString &alias)
+{
+    if (aliases().value(m_alias.toLower()) == this) aliases().remove(m_alias.toLower());
+    m_alias = alias;
+    aliases().insert(alias.toLower(), this);
+}
+
+TDatabase *TDatabase::FindByAlias(const QString &alias) { return aliases().value(alias.toLower(), nullptr); }
+
+void TDatabase::SetConnectionInitializer(ConnectionInitializer init) { initializer() = std::move(init); }
+
+void TDatabase::SetParams(const QStringList &lines)
+{
+    if (m_connected) throw EDatabaseError(QStringLiteral("Cannot perform this operation on an open database"));
+    m_params = lines;
+}
+
+void TDatabase::SetParamsText(const QString &crlfText)
+{
+    QStringList lines = crlfText.split(QRegularExpression(QStringLiteral("\r?\n")));
+    while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    SetParams(lines);
+}
+
+QString TDatabase::ParamValue(const QString &name, bool *found) const
+{
+    for (const QString &line : m_params) {
+        const int eq = line.indexOf(QLatin1Char('='));
+        const QString key = eq < 0 ? line : line.left(eq);
+        if (key.compare(name, Qt::CaseInsensitive) == 0) {
+            if (found) *found = true;
+            return eq < 0 ? QString() : line.mid(eq + 1);
+        }
+    }
+    if (found) *found = false;
+    return QString();
+}
+
+void TDatabase::SetHandle(VelmoraHostHandle *handle)
+{
+    Close();
+    if (!handle) return;
+    if (handle->magic != VELMORA_HOST_HANDLE_MAGIC || !handle->connectionName)
+        throw EDatabaseError(QStringLiteral("Invalid database handle"));
+    if (m_session.compare(QString::fromUtf8(handle->sessionName ? handle->sessionName : ""), Qt::CaseInsensitive) != 0)
+        throw EDatabaseError(QStringLiteral("Database handle owned by a different session"));
+    const QString name = QString::fromUtf8(handle->connectionName);
+    if (!QSqlDatabase::contains(name) || !QSqlDatabase::database(name, false).isOpen())
+        throw EDatabaseError(QStringLiteral("Invalid database handle: the connection is not open"));
+    m_handle = handle;
+    m_connectionName = name;
+    m_ownsConnection = false;
+    m_connected = true;
+}
+
+void TDatabase::Open()
+{
+    if (m_connected) return;
+    // The parameter list names the server; which Qt driver reaches it is the driver name's
+    // mapping: "ORACLE" is Oracle through QOCI, a Qt driver name is used as it stands.
+    const QString qtDriver = m_driver.compare(QLatin1String("ORACLE"), Qt::CaseInsensitive) == 0 ? QStringLiteral("QOCI") : m_driver;
+    const QString name = QStringLiteral("velmora-%1").arg(quintptr(this), 0, 16);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(qtDriver, name);
+        if (!db.isValid()) {
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            throw EDatabaseError(QStringLiteral("Database driver %1 is not available").arg(qtDriver));
+        }
+        db.setDatabaseName(ParamValue(QStringLiteral("SERVER NAME")));
+        db.setUserName(ParamValue(QStringLiteral("USER NAME")));
+        db.setPassword(ParamValue(QStringLiteral("PASSWORD")));
+        if (!db.open()) {
+            const QString why = errorText(db.lastError());
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            throw EDatabaseError(why);
+        }
+        if (initializer() && isSqlite(db)) initializer()(db, db.userName());
+    }
+    m_connectionName = name;
+    m_ownsConnection = true;
+    m_connected = true;
+    if (AfterConnect) {
+        try {
+            AfterConnect(this);
+        } catch (...) {
+            Close();    // the connection attempt fails with the after-connect error
+            throw;
+        }
+    }
+}
+
+void TDatabase::Close()
+{
+    CloseDataSets();
+    if (m_ownsConnection && !m_connectionName.isEmpty()) {
+        QSqlDatabase::database(m_connectionName, false).close();
+        QSqlDatabase::removeDatabase(m_connectionName);
+    }
+    m_connectionName.clear();
+    m_ownsConnection = false;
+    m_handle = nullptr;
+    m_connected = false;
+}
+
+void TDatabase::CloseDataSets()
+{
+    const auto queries = m_queries;   // Close() detaches
+    for (TQuery *q : queries) q->Close();
+}
+
+QSqlDatabase TDatabase::Connection()
+{
+    if (!m_connected) Open();
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+bool TDatabase::TranslatesDialect() const
+{
+    return m_connected && isSqlite(QSqlDatabase::database(m_connectionName, false));
+}
+
+void TDatabase::attach(TQuery *q)
+{
+    if (std::find(m_queries.begin(), m_queries.end(), q) == m_queries.end()) m_queries.push_back(q);
+}
+
+void TDatabase::detach(TQuery *q) { m_queries.erase(std::remove(m_queries.begin(), m_queries.end(), q), m_queries.end()); }
+
+// ---------------------------------------------------------------------------------------------
+// Query
+
+struct TQuery::Cursor {
+    QSqlQuery query;
+};
+
+TQuery::TQuery(QObject *owner) : QObject(owner), m_alias(QStringLiteral("Data_Base")) {}
+
+TQuery::~TQuery() { Close(); }
+
+void TQuery::SetSQL(const QStringList &lines)
+{
+    Close();
+    m_sql = lines;
+    m_params.Rebuild(OracleTranslator::ParamNames(Text()));
+}
+
+void TQuery::SetSQLText(const QString &text) { SetSQL(text.split(QRegularExpression(QStringLiteral("\r?\n")))); }
+
+void TQuery::AddSQL(const QString &line)
+{
+    QStringList lines = m_sql;
+    lines << line;
+    SetSQL(lines);
+}
+
+TDatabase *TQuery::database() const
+{
+    TDatabase *db = TDatabase::FindByAlias(m_alias);
+    if (!db) throw EDatabaseError(QStringLiteral("Unknown database: %1").arg(m_alias));
+    return db;
+}
+
+QString TQuery::describe() const { return m_sensitive ? QString() : Text(); }
+
+void TQuery::Open() { run(true); }
+void TQuery::ExecSQL() { run(false); }
+
+void TQuery::run(bool wantRows)
+{
+    Close();
+    TDatabase *db = database();
+    QSqlDatabase conn = db->Connection();
+    const bool sqlite = isSqlite(conn);
+
+    std::vector<TranslatedStatement> statements;
+    if (sqlite) {
+        statements = OracleTranslator::Translate(Text());
+    } else {
+        TranslatedStatement s;
+        s.sql = Text();
+        s.binds = OracleTranslator::ParamNames(s.sql);
+        statements.push_back(s);
+    }
+    if (wantRows && statements.size() != 1)
+        throw EDatabaseError(QStringLiteral("A block returns no rows"));
+
+    auto cursor = std::make_unique<Cursor>();
+    m_rowsAffected = 0;
+    for (const TranslatedStatement &st : statements) {
+        cursor->query = QSqlQuery(conn);
+        cursor->query.setForwardOnly(true);
+        if (!cursor->query.prepare(st.sql))
+            throw EDatabaseError(errorText(cursor->query.lastError()));
+        for (int i = 0; i < st.binds.size(); ++i) {
+            TParam *p = m_params.FindParam(st.binds[i]);
+            if (!p) throw EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(st.binds[i]));
+            if (sqlite) cursor->query.bindValue(i, bindValue(*p, true));
+            else cursor->query.bindValue(QLatin1Char(':') + st.binds[i], bindValue(*p, false));
+        }
+        if (!cursor->query.exec())
+            throw EDatabaseError(errorText(cursor->query.lastError()));
+        if (cursor->query.numRowsAffected() > 0) m_rowsAffected += cursor->query.numRowsAffected();
+    }
+
+    if (!wantRows) {
+        cursor->query.finish();
+        return;
+    }
+    if (!cursor->query.isSelect())
+        throw EDatabaseError(QStringLiteral("Query returned no result set"));
+
+    // Column types: the declared type where SQLite knows it, else the first value decides.
+    const QSqlRecord rec = cursor->query.record();
+    std::vector<QString> declared(size_t(rec.count()));
+    if (sqlite) {
+        const QVariant h = cursor->query.result()->handle();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0) {
+            sqlite3_stmt *stmt = *static_cast<sqlite3_stmt *const *>(h.constData());
+            for (int i = 0; stmt && i < rec.count(); ++i)
+                declared[size_t(i)] = QString::fromUtf8(sqlite3_column_decltype(stmt, i));
+        }
+    }
+    m_cursor = std::move(cursor);
+    m_active = true;
+    m_allFetched = false;
+    m_rows.clear();
+    m_recNo = 0;
+    db->attach(this);
+    m_db = db;
+    fetchOne();
+    m_fields.clear();
+    for (int i = 0; i < rec.count(); ++i) {
+        TFieldType type = sqlite ? typeFromDeclared(declared[size_t(i)]) : typeFromValue(rec.value(i));
+        if (type == TFieldType::Unknown) {
+            for (const auto &row : m_rows)
+                if (!row[i].isNull()) type = typeFromValue(row[i]);
+            if (type == TFieldType::Unknown) type = TFieldType::String;
+        }
+        m_fields.emplace_back(new TField(this, i, rec.fieldName(i), type));
+    }
+    emit AfterOpen();
+}
+
+bool TQuery::fetchOne()
+{
+    if (m_allFetched || !m_cursor) return false;
+    QSqlQuery &q = m_cursor->query;
+    if (!q.next()) {
+        if (q.lastError().isValid())
+            throw EDatabaseError(errorText(q.lastError()));
+        m_allFetched = true;
+        q.finish();
+        return false;
+    }
+    const int n = q.record().count();
+    QVector<QVariant> row(n);
+    for (int i = 0; i < n; ++i) row[i] = q.value(i);
+    m_rows.push_back(std::move(row));
+    return true;
+}
+
+void TQuery::Close()
+{
+    if (!m_active && !m_cursor) return;
+    if (m_active) emit BeforeClose();
+    m_cursor.reset();
+    m_rows.clear();
+    m_fields.clear();
+    m_active = false;
+    m_allFetched = true;
+    m_recNo = 0;
+    if (m_db) m_db->detach(this);
+    m_db.clear();
+}
+
+int TQuery::FetchAtLeast(int n)
+{
+    while (int(m_rows.size()) < n && fetchOne()) {}
+    return int(m_rows.size());
+}
+
+bool TQuery::Eof() const { return !m_active || m_recNo >= int(m_rows.size()); }
+
+bool TQuery::IsEmpty() { return !m_active || FetchAtLeast(1) == 0; }
+
+void TQuery::First()
+{
+    m_recNo = 0;
+    emit AfterScroll();
+}
+
+void TQuery::Next()
+{
+    if (Eof()) return;
+    ++m_recNo;
+    FetchAtLeast(m_recNo + 1);
+    emit AfterScroll();
+}
+
+void TQuery::Prior()
+{
+    if (m_recNo > 0) --m_recNo;
+    emit AfterScroll();
+}
+
+void TQuery::Last()
+{
+    const int n = RecordCount();
+    m_recNo = n > 0 ? n - 1 : 0;
+    emit AfterScroll();
+}
+
+bool TQuery::MoveTo(int row)
+{
+    if (row < 0 || FetchAtLeast(row + 1) <= row) return false;
+    m_recNo = row;
+    emit AfterScroll();
+    return true;
+}
+
+int TQuery::RecordCount()
+{
+    while (fetchOne()) {}
+    return int(m_rows.size());
+}
+
+TField *TQuery::FindField(const QString &name)
+{
+    for (auto &f : m_fields)
+        if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0) return f.get();
+    return nullptr;
+}
+
+TField &TQuery::FieldByName(const QString &name)
+{
+    if (TField *f = FindField(name)) return *f;
+    throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+}
+
+QVariant TQuery::RowValue(int row, int column)
+{
+    if (row < 0 || FetchAtLeast(row + 1) <= row) return QVariant();
+    const auto &r = m_rows[size_t(row)];
+    return column >= 0 && column < r.size() ? r[column] : QVariant();
+}
