@@ -1,0 +1,252 @@
+#include "platform/soap/Registry.h"
+
+namespace soap {
+
+QString AnnotationValue(const QString &annotation, const QString &key)
+{
+    // [Key="value"] possibly among several comma-separated pairs.
+    const QString needle = key + QLatin1String("=\"");
+    int at = 0;
+    while ((at = annotation.indexOf(needle, at)) >= 0) {
+        const bool boundary = at == 0 || !annotation.at(at - 1).isLetterOrNumber();
+        const int start = at + needle.size();
+        if (boundary) {
+            const int end = annotation.indexOf(QLatin1Char('"'), start);
+            if (end < 0)
+                return QString();
+            return annotation.mid(start, end - start);
+        }
+        at = start;
+    }
+    return QString();
+}
+
+// ---------------------------------------------------------------- interfaces
+
+QString TInterfaceEntry::SOAPAction(const QString &operation) const
+{
+    QString a = SOAPActionTemplate;
+    a.replace(QLatin1String("%operationName%"), operation);
+    return a;
+}
+
+const TMethodRegistration *TInterfaceEntry::MethodInfo(const QString &operation) const
+{
+    for (const auto &m : Methods)
+        if (m.Method == operation)
+            return &m;
+    return nullptr;
+}
+
+const TParamRegistration *TInterfaceEntry::ParamInfo(const QString &operation, const QString &param) const
+{
+    for (const auto &p : Params)
+        if (p.Method == operation && p.Param == param)
+            return &p;
+    return nullptr;
+}
+
+QString TInterfaceEntry::ReturnName(const QString &operation) const
+{
+    if (const auto *m = MethodInfo(operation)) {
+        const QString n = AnnotationValue(m->Annotation, QStringLiteral("ReturnName"));
+        if (!n.isEmpty())
+            return n;
+    }
+    // Document services answer in <operation>Result; encoded ones in "return".
+    return IsDocument() ? operation + QLatin1String("Result") : QStringLiteral("return");
+}
+
+TInterfaceEntry &TInvRegistry::Entry(const TIntfInfo *intf)
+{
+    for (auto &e : m_entries)
+        if (e.Info == intf)
+            return e;
+    TInterfaceEntry e;
+    e.Info = intf;
+    m_entries.append(e);
+    return m_entries.last();
+}
+
+void TInvRegistry::RegisterInterface(const TIntfInfo *intf, const QString &ns, const QString &encoding,
+                                     const QString &doc, const QString &externalName)
+{
+    ++m_count;
+    auto &e = Entry(intf);
+    e.Namespace = ns;
+    e.Encoding = encoding;
+    e.Documentation = doc;
+    e.ExternalName = externalName;
+}
+
+void TInvRegistry::RegisterDefaultSOAPAction(const TIntfInfo *intf, const QString &actionTemplate)
+{
+    ++m_count;
+    auto &e = Entry(intf);
+    e.SOAPActionTemplate = actionTemplate;
+    e.HasDefaultSOAPAction = true;
+    e.InvokeOptions |= ioHasDefaultSOAPAction;
+}
+
+void TInvRegistry::RegisterInvokeOptions(const TIntfInfo *intf, unsigned options)
+{
+    ++m_count;
+    Entry(intf).InvokeOptions |= options;
+}
+
+void TInvRegistry::RegisterMethodInfo(const TIntfInfo *intf, const QString &method, const QString &externalName,
+                                      const QString &annotation, unsigned flags)
+{
+    ++m_count;
+    Entry(intf).Methods.append({method, externalName, annotation, flags});
+}
+
+void TInvRegistry::RegisterParamInfo(const TIntfInfo *intf, const QString &method, const QString &param,
+                                     const QString &externalName, const QString &annotation, unsigned flags)
+{
+    ++m_count;
+    Entry(intf).Params.append({method, param, externalName, annotation, flags});
+}
+
+const TInterfaceEntry *TInvRegistry::Find(const TIntfInfo *intf) const
+{
+    for (const auto &e : m_entries)
+        if (e.Info == intf)
+            return &e;
+    return nullptr;
+}
+
+const TInterfaceEntry *TInvRegistry::FindByName(const QString &name) const
+{
+    for (const auto &e : m_entries)
+        if (QLatin1String(e.Info->Name) == name)
+            return &e;
+    return nullptr;
+}
+
+const TInterfaceEntry *TInvRegistry::FindByGUID(const QString &guid) const
+{
+    for (const auto &e : m_entries)
+        if (QString::fromLatin1(e.Info->GUID).compare(guid, Qt::CaseInsensitive) == 0)
+            return &e;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- types
+
+namespace {
+QString nameKey(const QString &ns, const QString &name) { return ns + QLatin1Char('\n') + name; }
+QString memberKey(const TTypeInfo *t, const QString &member)
+{
+    return QString::number(quintptr(t), 16) + QLatin1Char('\n') + member;
+}
+} // namespace
+
+void TRemClassRegistry::RegisterXSClass(const TTypeInfo *cls, const QString &ns, const QString &internalName,
+                                        const QString &externalName, bool isScalar, TObjectMultiRefOption mr)
+{
+    TXSRegistration r;
+    r.Kind = XSRegistrationKind::Class;
+    r.Type = cls;
+    r.Namespace = ns;
+    r.InternalName = internalName.isEmpty() ? QString::fromLatin1(cls->Name) : internalName;
+    r.ExternalName = externalName;
+    r.IsScalar = isScalar;
+    r.MultiRef = mr;
+    const int idx = m_entries.size();
+    m_entries.append(r);
+    if (!m_byType.contains(cls))
+        m_byType.insert(cls, idx);
+    m_byName[nameKey(ns, r.XmlName())].append(idx);
+}
+
+void TRemClassRegistry::RegisterXSInfo(const TTypeInfo *info, const QString &ns, const QString &internalName,
+                                       const QString &externalName)
+{
+    TXSRegistration r;
+    r.Kind = XSRegistrationKind::Info;
+    r.Type = info;
+    r.Namespace = ns;
+    r.InternalName = internalName.isEmpty() ? QString::fromLatin1(info->Name) : internalName;
+    r.ExternalName = externalName;
+    const int idx = m_entries.size();
+    m_entries.append(r);
+    if (!m_byType.contains(info))
+        m_byType.insert(info, idx);
+    m_byName[nameKey(ns, r.XmlName())].append(idx);
+}
+
+void TRemClassRegistry::RegisterExternalPropName(const TTypeInfo *cls, const QString &member,
+                                                 const QString &annotation)
+{
+    TXSRegistration r;
+    r.Kind = XSRegistrationKind::ExternalPropName;
+    r.Type = cls;
+    r.Member = member;
+    r.Annotation = annotation;
+    m_entries.append(r);
+    const QString item = AnnotationValue(annotation, QStringLiteral("ArrayItemName"));
+    const QString key = memberKey(cls, member);
+    if (!item.isEmpty() && !m_itemNames.contains(key))
+        m_itemNames.insert(key, item);
+}
+
+QList<const TXSRegistration *> TRemClassRegistry::FindByXmlName(const QString &xmlName, const QString &ns) const
+{
+    QList<const TXSRegistration *> out;
+    const auto it = m_byName.constFind(nameKey(ns, xmlName));
+    if (it != m_byName.constEnd())
+        for (int i : *it)
+            out.append(&m_entries.at(i));
+    return out;
+}
+
+const TTypeInfo *TRemClassRegistry::URIToClass(const QString &xmlName, const QString &ns) const
+{
+    for (const auto *r : FindByXmlName(xmlName, ns))
+        if (r->Kind == XSRegistrationKind::Class)
+            return r->Type;
+    return nullptr;
+}
+
+const TXSRegistration *TRemClassRegistry::Registration(const TTypeInfo *type) const
+{
+    const auto it = m_byType.constFind(type);
+    return it == m_byType.constEnd() ? nullptr : &m_entries.at(*it);
+}
+
+bool TRemClassRegistry::ClassToURI(const TTypeInfo *type, QString &ns, QString &xmlName) const
+{
+    const auto *r = Registration(type);
+    if (!r)
+        return false;
+    ns = r->Namespace;
+    xmlName = r->XmlName();
+    return true;
+}
+
+QString TRemClassRegistry::ItemName(const TTypeInfo *cls, const QString &member) const
+{
+    if (m_itemNames.isEmpty())
+        return QString();
+    for (const TTypeInfo *t = cls; t; t = t->Parent) {
+        const auto it = m_itemNames.constFind(memberKey(t, member));
+        if (it != m_itemNames.constEnd())
+            return *it;
+    }
+    return QString();
+}
+
+TInvRegistry &InvRegistry()
+{
+    static TInvRegistry r;
+    return r;
+}
+
+TRemClassRegistry &RemClassRegistry()
+{
+    static TRemClassRegistry r;
+    return r;
+}
+
+} // namespace soap
