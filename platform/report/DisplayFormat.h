@@ -1,0 +1,12 @@
+#pragma once
+// Number display formats of the report engine and the grids: "#,0.00;-#,0.00", "#,##0.00",
+// "Total:,0". Sections for positive;negative;zero values; '0' forces a digit, '#' an optional
+// one, ',' asks for thousands grouping, '.' marks the decimals; other characters are printed
+// as they stand. The separators are those of the user's locale (FormatSettings).
+#include <QString>
+
+namespace DisplayFormat {
+QString FormatFloat(const QString &format, double value);
+// Rounds to `decimals` places, halves away from zero (as the displays print them).
+double RoundHalfAway(double value, int decimals);
+}

@@ -1,0 +1,721 @@
+// The layout pass: walks a report's pipeline once and fills the pages' display lists.
+#include "DisplayFormat.h"
+#include "Report.h"
+#include "ReportDocument.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/FormatSettings.h"
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <QImage>
+
+#include <unordered_map>
+
+namespace {
+// Text is measured at a fixed high resolution so that the layout does not depend on the
+// device that will show it.
+constexpr double kRefDpi = 1200.0;
+constexpr double kPxToMM = 25.4 / kRefDpi;
+constexpr double kEps = 1e-6;
+
+const QPaintDevice *referenceDevice()
+{
+    static QImage *img = [] {
+        auto *i = new QImage(1, 1, QImage::Format_RGB32);
+        i->setDotsPerMeterX(int(kRefDpi / 0.0254 + 0.5));
+        i->setDotsPerMeterY(int(kRefDpi / 0.0254 + 0.5));
+        return i;
+    }();
+    return img;
+}
+
+enum SysVarCode : quint8 { svNone = 0 };
+
+// A band's content before it is placed: items relative to the band's top.
+struct Prepared {
+    std::vector<TDrawItem> items;
+    std::vector<quint8> sysvars;     // parallel to items: TRSystemVariable::VarType + 1, or 0
+    std::vector<quint8> aligns;
+    std::vector<TRSubReport *> subs;
+    double height = 0;
+};
+
+// Rolls the layout back to the start of a kept-together group.
+struct Rollback {
+    const void *body;
+    int level;
+};
+}
+
+class TReportLayout {
+public:
+    explicit TReportLayout(TReport &report) : m_main(report) {}
+    std::shared_ptr<TReportDocument> Run();
+
+private:
+    struct CalcState { double value; long long count; };
+    struct TextState { QString previous; bool has; };
+    struct Snapshot {
+        bool active = false;
+        bool atTop = false;
+        bool retried = false;
+        size_t pages = 0, items = 0;
+        double y = 0, bodyTop = 0, xOffset = 0;
+        int rec = 0;
+        std::vector<CalcState> calcs;
+        std::vector<TextState> texts;
+        QStringList prevKeys;
+        bool havePrev = false;
+    };
+    struct Body {
+        TReport *report;
+        TReportPipeline *pipe;
+        std::vector<Snapshot> snaps;
+    };
+
+    void collect(TReport *r);
+    void runBody(TReport *r, bool isMain);
+    void placeBand(TReportBand *band, bool pageBand = false);
+    void prepare(TReportBand *band, Prepared &out);
+    void append(const Prepared &p, double y);
+    void newPage();
+    void finishPage();
+    void requestBreak();
+    void takeSnapshot(Snapshot &s, int rec, const QStringList &prevKeys, bool havePrev);
+    void restore(const Snapshot &s);
+
+    int fontIndex(const TRFont &f);
+    double textWidth(int font, const QString &text);
+    QStringList wrap(int font, const QString &text, double widthMM);
+    void emitText(Prepared &p, const TRTextElement *e, const QString &text, double top, double boxHeight);
+    int fieldIndex(const void *key, TReportPipeline *pipe, const QString &field);
+    QString fieldText(const TRTextElement *e, TReportPipeline *pipe, const QString &field);
+    QString breakKey(TReportPipeline *pipe, const TReportGroup *g);
+    void resolveSystemVariables();
+
+    TReport &m_main;
+    std::shared_ptr<TReportDocument> m_doc;
+    std::vector<Body *> m_bodies;        // innermost last
+    std::vector<TRDBCalc *> m_calcs;
+    std::vector<TRDBText *> m_texts;
+    std::unordered_map<const void *, int> m_fieldIdx;
+    std::vector<QFontMetricsF> m_metrics;
+    QHash<qint64, int> m_imageIndex;
+
+    QSizeF m_pageSize;
+    double m_left = 0, m_top = 0, m_bottom = 0;
+    double m_xOffset = 0;
+    double m_y = 0, m_bodyTop = 0, m_bodyBottom = 0;
+    int m_page = -1;
+    QDateTime m_printTime;
+};
+
+// ---------------------------------------------------------------- helpers
+
+int TReportLayout::fontIndex(const TRFont &f)
+{
+    auto &fonts = m_doc->m_fonts;
+    for (size_t i = 0; i < fonts.size(); ++i)
+        if (fonts[i].spec == f) return int(i);
+    TReportDocument::FontEntry e;
+    e.spec = f;
+    e.font = TReportDocument::QtFont(f);
+    QFontMetricsF fm(e.font, referenceDevice());
+    e.ascent = fm.ascent() * kPxToMM;
+    e.lineSpacing = fm.lineSpacing() * kPxToMM;
+    fonts.push_back(e);
+    m_metrics.push_back(fm);
+    return int(fonts.size() - 1);
+}
+
+double TReportLayout::textWidth(int font, const QString &text)
+{
+    return m_metrics[size_t(font)].horizontalAdvance(text) * kPxToMM;
+}
+
+QStringList TReportLayout::wrap(int font, const QString &text, double widthMM)
+{
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList out;
+    const double limit = widthMM + kEps;
+    for (const QString &para : t.split(QLatin1Char('\n'))) {
+        if (para.trimmed().isEmpty()) {
+            out << QString();
+            continue;
+        }
+        QString line;
+        const QStringList words = para.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (const QString &word : words) {
+            const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+            if (textWidth(font, candidate) <= limit) {
+                line = candidate;
+                continue;
+            }
+            if (!line.isEmpty()) out << line;
+            line = word;
+            // A word wider than the box is broken where it reaches the edge.
+            while (line.size() > 1 && textWidth(font, line) > limit) {
+                int n = line.size() - 1;
+                while (n > 1 && textWidth(font, line.left(n)) > limit) --n;
+                out << line.left(n);
+                line = line.mid(n);
+            }
+        }
+        out << line;
+    }
+    return out;
+}
+
+int TReportLayout::fieldIndex(const void *key, TReportPipeline *pipe, const QString &field)
+{
+    auto it = m_fieldIdx.find(key);
+    if (it != m_fieldIdx.end()) return it->second;
+    const int idx = pipe ? pipe->FieldIndex(field) : -1;
+    m_fieldIdx.emplace(key, idx);
+    return idx;
+}
+
+QString TReportLayout::fieldText(const TRTextElement *e, TReportPipeline *pipe, const QString &field)
+{
+    if (!pipe || pipe->Eof()) return {};
+    // A field the pipeline does not have prints empty.
+    const int idx = fieldIndex(e, pipe, field);
+    if (idx < 0 || pipe->IsNull(idx)) return {};
+    if (!e->DisplayFormat().isEmpty()) {
+        const QVariant v = pipe->Value(idx);
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        if (ok) return DisplayFormat::FormatFloat(e->DisplayFormat(), d);
+    }
+    return pipe->DisplayText(idx);
+}
+
+QString TReportLayout::breakKey(TReportPipeline *pipe, const TReportGroup *g)
+{
+    const int idx = fieldIndex(g, pipe, g->BreakField());
+    if (idx < 0)
+        throw Exception(QStringLiteral("Field '%1' not found").arg(g->BreakField()));
+    return pipe->IsNull(idx) ? QStringLiteral("\x01null") : pipe->DisplayText(idx);
+}
+
+void TReportLayout::emitText(Prepared &p, const TRTextElement *e, const QString &text, double top, double boxHeight)
+{
+    if (!e->Transparent()) {
+        TDrawItem bg;
+        bg.kind = TDrawItem::Rect;
+        bg.x = float(m_left + m_xOffset + e->Left());
+        bg.y = float(top);
+        bg.w = float(e->Width());
+        bg.h = float(boxHeight);
+        bg.fill = e->BackColor().rgba();
+        p.items.push_back(bg);
+        p.sysvars.push_back(0);
+        p.aligns.push_back(0);
+    }
+    if (text.isEmpty()) return;
+    const int font = fontIndex(e->Font());
+    TDrawItem it;
+    it.kind = TDrawItem::Text;
+    it.font = quint16(font);
+    it.color = e->Font().color.rgba();
+    it.text = text;
+    it.y = float(top);
+    it.h = float(boxHeight > 0 ? boxHeight : m_doc->m_fonts[size_t(font)].lineSpacing);
+    const double left = m_left + m_xOffset + e->Left();
+    const double w = textWidth(font, text);
+    double x = left;
+    if (e->Alignment() == TRAlignment::Right) x = left + e->Width() - w;
+    else if (e->Alignment() == TRAlignment::Center) x = left + (e->Width() - w) / 2;
+    it.x = float(x);
+    it.cx = float(left);
+    it.w = float(e->Width());
+    // Text wider than a fixed box is cut at the box's edges.
+    it.clip = !e->AutoSize() && w > e->Width() + 0.05;
+    p.items.push_back(it);
+    p.sysvars.push_back(0);
+    p.aligns.push_back(0);
+}
+
+// ---------------------------------------------------------------- bands
+
+void TReportLayout::prepare(TReportBand *band, Prepared &p)
+{
+    p.height = band->Height();
+    TReport *owner = band->Report();
+    TReportPipeline *pipe = owner->DataPipeline();
+    const bool inDetail = band->Kind() == TBandKind::Detail;
+
+    for (const auto &ep : band->Elements()) {
+        TReportElement *e = ep.get();
+        if (auto *t = dynamic_cast<TRDBText *>(e)) {
+            TReportPipeline *tp = t->Pipeline() ? t->Pipeline() : pipe;
+            QString text = fieldText(t, tp, t->Field());
+            // The comparison runs on every row, printed or not.
+            bool suppressed = false;
+            if (t->SuppressRepeatedValues() && inDetail) {
+                suppressed = t->m_hasPrevious && t->m_previous == text;
+                t->m_previous = text;
+                t->m_hasPrevious = true;
+            }
+            t->m_text = text;
+            if (!e->Visible() || suppressed) continue;
+            if (t->WordWrap()) {
+                const int font = fontIndex(t->Font());
+                const QStringList lines = wrap(font, text, t->Width());
+                const double ls = m_doc->m_fonts[size_t(font)].lineSpacing;
+                for (int i = 0; i < lines.size(); ++i)
+                    emitText(p, t, lines.at(i), t->Top() + i * ls, ls);
+                p.height = std::max(p.height, t->Top() + std::max(t->Height(), lines.size() * ls));
+            } else {
+                emitText(p, t, text, t->Top(), t->Height());
+            }
+            continue;
+        }
+        if (!e->Visible()) continue;
+        if (auto *l = dynamic_cast<TRLabel *>(e)) {
+            emitText(p, l, l->Caption(), l->Top(), l->Height());
+        } else if (auto *c = dynamic_cast<TRDBCalc *>(e)) {
+            const double v = c->CalcType() == TRDBCalc::Count ? double(c->m_count) : c->m_value;
+            emitText(p, c, c->DisplayFormat().isEmpty() ? FormatSettings::FloatToStr(v)
+                                                        : DisplayFormat::FormatFloat(c->DisplayFormat(), v),
+                     c->Top(), c->Height());
+        } else if (auto *m = dynamic_cast<TRMemo *>(e)) {
+            TReportPipeline *mp = m->Pipeline() ? m->Pipeline() : pipe;
+            const QString text = m->Field().isEmpty() ? m->Lines() : fieldText(m, mp, m->Field());
+            const int font = fontIndex(m->Font());
+            const double ls = m_doc->m_fonts[size_t(font)].lineSpacing;
+            QStringList lines;
+            if (m->WordWrap()) {
+                lines = wrap(font, text, m->Width());
+            } else {
+                QString t = text;
+                t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+                lines = t.split(QLatin1Char('\n'));
+            }
+            const int shown = m->Stretch() ? int(lines.size())
+                                           : std::min<int>(int(lines.size()), std::max(1, int((m->Height() + kEps) / ls)));
+            for (int i = 0; i < shown; ++i)
+                emitText(p, m, lines.at(i), m->Top() + i * ls, ls);
+            if (m->Stretch())
+                p.height = std::max(p.height, m->Top() + std::max(m->Height(), shown * ls));
+        } else if (auto *v = dynamic_cast<TRSystemVariable *>(e)) {
+            TDrawItem it;
+            it.kind = TDrawItem::Text;
+            it.font = quint16(fontIndex(v->Font()));
+            it.color = v->Font().color.rgba();
+            it.x = float(m_left + m_xOffset + v->Left());
+            it.y = float(v->Top());
+            it.w = float(v->Width());
+            it.h = float(v->Height());
+            p.items.push_back(it);
+            p.sysvars.push_back(quint8(v->Type() + 1));
+            p.aligns.push_back(quint8(v->Alignment()));
+        } else if (auto *ln = dynamic_cast<TRLine *>(e)) {
+            TDrawItem it;
+            it.kind = TDrawItem::Line;
+            it.x = float(m_left + m_xOffset + ln->Left());
+            it.y = float(ln->Top());
+            it.pen = float(ln->Weight());
+            it.color = ln->Color().rgba();
+            if (ln->LineOrientation() == TRLine::Horizontal) {
+                it.w = float(ln->Width());
+            } else {
+                it.h = float(ln->Height());
+                it.clip = ln->StretchWithParent();    // reaches the band's final bottom
+            }
+            p.items.push_back(it);
+            p.sysvars.push_back(0);
+            p.aligns.push_back(0);
+        } else if (auto *s = dynamic_cast<TRShape *>(e)) {
+            TDrawItem it;
+            it.kind = TDrawItem::Rect;
+            it.x = float(m_left + m_xOffset + s->Left());
+            it.y = float(s->Top());
+            it.w = float(s->Width());
+            it.h = float(s->Height());
+            it.fill = s->BrushColor().rgba();
+            it.pen = s->Outline() ? float(s->PenWeight()) : 0.f;
+            it.color = s->PenColor().rgba();
+            p.items.push_back(it);
+            p.sysvars.push_back(0);
+            p.aligns.push_back(0);
+        } else if (auto *im = dynamic_cast<TRImage *>(e)) {
+            const QImage &img = im->Picture();
+            if (img.isNull()) continue;
+            int idx;
+            auto found = m_imageIndex.constFind(img.cacheKey());
+            if (found != m_imageIndex.constEnd()) {
+                idx = *found;
+            } else {
+                idx = int(m_doc->m_images.size());
+                m_doc->m_images.push_back(img);
+                m_imageIndex.insert(img.cacheKey(), idx);
+            }
+            QRectF box(m_left + m_xOffset + im->Left(), im->Top(), im->Width(), im->Height());
+            QSizeF size = box.size();
+            if (!im->Stretch()) {
+                const double dpmX = img.dotsPerMeterX() > 0 ? img.dotsPerMeterX() : 3780;
+                const double dpmY = img.dotsPerMeterY() > 0 ? img.dotsPerMeterY() : 3780;
+                size = QSizeF(img.width() * 1000.0 / dpmX, img.height() * 1000.0 / dpmY);
+                if (size.width() > box.width() || size.height() > box.height())
+                    size.scale(box.size(), Qt::KeepAspectRatio);
+            } else if (im->MaintainAspectRatio()) {
+                size = QSizeF(img.size()).scaled(box.size(), Qt::KeepAspectRatio);
+            }
+            QRectF r(box.topLeft(), size);
+            if (im->Center()) r.moveCenter(box.center());
+            TDrawItem it;
+            it.kind = TDrawItem::Image;
+            it.image = idx;
+            it.x = float(r.x());
+            it.y = float(r.y());
+            it.w = float(r.width());
+            it.h = float(r.height());
+            p.items.push_back(it);
+            p.sysvars.push_back(0);
+            p.aligns.push_back(0);
+        } else if (auto *sub = dynamic_cast<TRSubReport *>(e)) {
+            p.subs.push_back(sub);
+        }
+    }
+    // Stretching vertical lines reach the band's final bottom.
+    for (auto &it : p.items)
+        if (it.kind == TDrawItem::Line && it.clip) {
+            it.h = float(p.height - it.y);
+            it.clip = false;
+        }
+}
+
+void TReportLayout::append(const Prepared &p, double y)
+{
+    auto &items = m_doc->m_pages[size_t(m_page)].items;
+    items.reserve(items.size() + p.items.size());
+    for (size_t i = 0; i < p.items.size(); ++i) {
+        TDrawItem it = p.items[i];
+        it.y = float(it.y + y);
+        if (p.sysvars[i]) {
+            // Resolved once the page count is known: the code rides in `image`, the
+            // alignment in `fill`.
+            it.image = -1 - int(p.sysvars[i]);
+            it.fill = p.aligns[i];
+        }
+        items.push_back(std::move(it));
+    }
+}
+
+void TReportLayout::placeBand(TReportBand *band, bool pageBand)
+{
+    if (!band) return;
+    if (band->BeforePrint) band->BeforePrint();
+    if (!band->Visible()) return;
+    Prepared p;
+    prepare(band, p);
+    if (!pageBand && m_y + p.height > m_bodyBottom + kEps && m_y > m_bodyTop + kEps) {
+        requestBreak();
+        newPage();
+    }
+    const double bandY = m_y;
+    const int bandPage = m_page;
+    append(p, bandY);
+    m_y = bandY + p.height;
+    for (TRSubReport *sub : p.subs) {
+        const double saveX = m_xOffset;
+        m_y = bandY + sub->Top();
+        m_xOffset += sub->Left();
+        runBody(sub->Report(), false);
+        m_xOffset = saveX;
+        if (m_page == bandPage) m_y = std::max(m_y, bandY + p.height);
+    }
+    if (band->AfterPrint) band->AfterPrint();
+}
+
+// ---------------------------------------------------------------- pages
+
+void TReportLayout::finishPage()
+{
+    TReportBand *footer = m_main.FindBand(TBandKind::PageFooter);
+    if (!footer) return;
+    if (footer->BeforePrint) footer->BeforePrint();
+    if (!footer->Visible()) return;
+    Prepared p;
+    prepare(footer, p);
+    append(p, m_pageSize.height() - m_bottom - footer->Height());
+    if (footer->AfterPrint) footer->AfterPrint();
+}
+
+void TReportLayout::newPage()
+{
+    if (m_page >= 0) finishPage();
+    m_doc->m_pages.emplace_back();
+    m_page = int(m_doc->m_pages.size()) - 1;
+    m_y = m_top;
+    const double saveX = m_xOffset;
+    m_xOffset = 0;
+    placeBand(m_main.FindBand(TBandKind::PageHeader), true);
+    m_xOffset = saveX;
+    m_bodyTop = m_y;
+    TReportBand *footer = m_main.FindBand(TBandKind::PageFooter);
+    m_bodyBottom = m_pageSize.height() - m_bottom - (footer ? footer->Height() : 0);
+}
+
+void TReportLayout::requestBreak()
+{
+    // The outermost kept-together group that did not start at a page top goes to the next page.
+    for (Body *b : m_bodies)
+        for (size_t level = 0; level < b->snaps.size(); ++level) {
+            const Snapshot &s = b->snaps[level];
+            if (s.active && !s.atTop && !s.retried)
+                throw Rollback{b, int(level)};
+        }
+}
+
+void TReportLayout::takeSnapshot(Snapshot &s, int rec, const QStringList &prevKeys, bool havePrev)
+{
+    s.active = true;
+    s.atTop = m_y <= m_bodyTop + kEps;
+    s.pages = m_doc->m_pages.size();
+    s.items = m_doc->m_pages.back().items.size();
+    s.y = m_y;
+    s.bodyTop = m_bodyTop;
+    s.xOffset = m_xOffset;
+    s.rec = rec;
+    s.prevKeys = prevKeys;
+    s.havePrev = havePrev;
+    s.calcs.clear();
+    for (auto *c : m_calcs) s.calcs.push_back({c->m_value, c->m_count});
+    s.texts.clear();
+    for (auto *t : m_texts) s.texts.push_back({t->m_previous, t->m_hasPrevious});
+}
+
+void TReportLayout::restore(const Snapshot &s)
+{
+    m_doc->m_pages.resize(s.pages);
+    m_page = int(s.pages) - 1;
+    m_doc->m_pages.back().items.resize(s.items);
+    m_y = s.y;
+    m_bodyTop = s.bodyTop;
+    m_xOffset = s.xOffset;
+    for (size_t i = 0; i < m_calcs.size(); ++i) {
+        m_calcs[i]->m_value = s.calcs[i].value;
+        m_calcs[i]->m_count = s.calcs[i].count;
+    }
+    for (size_t i = 0; i < m_texts.size(); ++i) {
+        m_texts[i]->m_previous = s.texts[i].previous;
+        m_texts[i]->m_hasPrevious = s.texts[i].has;
+    }
+}
+
+// ---------------------------------------------------------------- body
+
+void TReportLayout::collect(TReport *r)
+{
+    auto visit = [&](TReportBand *b) {
+        if (!b) return;
+        for (const auto &e : b->Elements()) {
+            if (auto *c = dynamic_cast<TRDBCalc *>(e.get())) m_calcs.push_back(c);
+            else if (auto *t = dynamic_cast<TRDBText *>(e.get())) m_texts.push_back(t);
+            else if (auto *s = dynamic_cast<TRSubReport *>(e.get())) collect(s->Report());
+        }
+    };
+    for (auto k : {TBandKind::PageHeader, TBandKind::Title, TBandKind::Detail, TBandKind::Summary, TBandKind::PageFooter})
+        visit(r->FindBand(k));
+    for (const auto &g : r->Groups()) {
+        visit(g->Header());
+        visit(g->Footer());
+    }
+}
+
+void TReportLayout::runBody(TReport *r, bool isMain)
+{
+    TReportPipeline *pipe = r->DataPipeline();
+    const auto &groups = r->Groups();
+    const int n = int(groups.size());
+    Body body{r, pipe, std::vector<Snapshot>(size_t(n))};
+    m_bodies.push_back(&body);
+    struct Pop {
+        std::vector<Body *> &v;
+        ~Pop() { v.pop_back(); }
+    } pop{m_bodies};
+
+    // Calculations and repeated-value memory of this report start afresh on every run.
+    std::vector<TRDBCalc *> calcs;
+    std::vector<int> calcField;
+    for (auto *c : m_calcs)
+        if (c->Band()->Report() == r) {
+            c->m_value = 0;
+            c->m_count = 0;
+            calcs.push_back(c);
+            calcField.push_back(pipe ? pipe->FieldIndex(c->Field()) : -1);
+        }
+    for (auto *t : m_texts)
+        if (t->Band()->Report() == r) t->m_hasPrevious = false;
+
+    placeBand(r->FindBand(TBandKind::Title));
+
+    if (pipe) {
+        TReportBand *detail = r->FindBand(TBandKind::Detail);
+        QStringList prevKeys;
+        bool havePrev = false;
+        int rec = 0;
+        int resumeLevel = -1;      // after a rollback: print headers from this level, no footers
+        pipe->First();
+        pipe->MoveTo(0);
+        for (;;) {
+            try {
+                const bool eof = pipe->Eof();
+                if (eof && !havePrev) break;
+                QStringList keys;
+                int level = n;
+                if (eof) {
+                    level = 0;
+                } else {
+                    for (const auto &g : groups) keys << breakKey(pipe, g.get());
+                    if (resumeLevel >= 0) level = resumeLevel;
+                    else if (!havePrev) level = 0;
+                    else
+                        for (int i = 0; i < n; ++i)
+                            if (keys.at(i) != prevKeys.at(i)) { level = i; break; }
+                }
+                if (havePrev && level < n && resumeLevel < 0) {
+                    // Footers of the groups that end read the group's last row.
+                    pipe->MoveTo(rec - 1);
+                    for (int i = n - 1; i >= level; --i) {
+                        placeBand(groups[size_t(i)]->Footer());
+                        body.snaps[size_t(i)] = Snapshot();
+                    }
+                    pipe->MoveTo(rec);
+                }
+                resumeLevel = -1;
+                if (eof) break;
+                if (level < n) {
+                    // A new group starts on a new page, or moves there rather than leaving
+                    // its header alone at the foot of this one.
+                    bool needNew = false;
+                    for (int i = level; i < n; ++i)
+                        if (groups[size_t(i)]->NewPage() && havePrev) needNew = true;
+                    double need = detail ? detail->Height() : 0;
+                    bool orphanCheck = false;
+                    for (int i = level; i < n; ++i) {
+                        if (groups[size_t(i)]->Header()->Visible()) need += groups[size_t(i)]->Header()->Height();
+                        orphanCheck = orphanCheck || groups[size_t(i)]->PreventOrphans();
+                    }
+                    if (orphanCheck && m_y + need > m_bodyBottom + kEps) needNew = true;
+                    if (needNew && m_y > m_bodyTop + kEps) {
+                        requestBreak();
+                        newPage();
+                    }
+                    for (int i = level; i < n; ++i) {
+                        TReportGroup *g = groups[size_t(i)].get();
+                        for (auto *c : calcs)
+                            if (c->ResetGroup() == g) { c->m_value = 0; c->m_count = 0; }
+                        Snapshot &s = body.snaps[size_t(i)];
+                        const bool retried = s.retried && s.rec == rec;
+                        s = Snapshot();
+                        if (g->KeepTogether()) {
+                            takeSnapshot(s, rec, prevKeys, havePrev);
+                            s.retried = retried;
+                        }
+                        placeBand(g->Header());
+                    }
+                }
+                for (size_t i = 0; i < calcs.size(); ++i) {
+                    TRDBCalc *c = calcs[i];
+                    ++c->m_count;
+                    const int f = calcField[i];
+                    if (f < 0 || pipe->IsNull(f)) continue;
+                    const double v = pipe->Value(f).toDouble();
+                    switch (c->CalcType()) {
+                    case TRDBCalc::Sum: c->m_value += v; break;
+                    case TRDBCalc::Min: c->m_value = c->m_count == 1 ? v : std::min(c->m_value, v); break;
+                    case TRDBCalc::Max: c->m_value = c->m_count == 1 ? v : std::max(c->m_value, v); break;
+                    case TRDBCalc::Count: break;
+                    }
+                }
+                placeBand(detail);
+                prevKeys = keys;
+                havePrev = true;
+                ++rec;
+                pipe->MoveTo(rec);
+            } catch (const Rollback &rb) {
+                if (rb.body != &body) throw;
+                const Snapshot s = body.snaps[size_t(rb.level)];
+                restore(s);
+                for (size_t i = size_t(rb.level); i < body.snaps.size(); ++i) body.snaps[i] = Snapshot();
+                body.snaps[size_t(rb.level)].retried = true;
+                body.snaps[size_t(rb.level)].rec = s.rec;
+                newPage();
+                rec = s.rec;
+                prevKeys = s.prevKeys;
+                havePrev = s.havePrev;
+                resumeLevel = rb.level;
+                pipe->MoveTo(rec);
+            }
+        }
+        if (havePrev) pipe->MoveTo(rec - 1);    // the summary reads the last row
+    }
+    Q_UNUSED(isMain);
+    placeBand(r->FindBand(TBandKind::Summary));
+}
+
+// ---------------------------------------------------------------- run
+
+std::shared_ptr<TReportDocument> TReportLayout::Run()
+{
+    m_doc = std::make_shared<TReportDocument>();
+    m_pageSize = m_main.PageSetup().PageSize();
+    m_doc->m_pageSize = m_pageSize;
+    m_doc->m_orientation = m_main.PageSetup().Orientation();
+    m_doc->m_docName = m_main.DocumentName();
+    m_left = m_main.PageSetup().MarginLeft();
+    m_top = m_main.PageSetup().MarginTop();
+    m_bottom = m_main.PageSetup().MarginBottom();
+    m_printTime = QDateTime::currentDateTime();
+    collect(&m_main);
+
+    if (m_main.BeforePrint) m_main.BeforePrint();
+    newPage();
+    runBody(&m_main, true);
+    finishPage();
+    resolveSystemVariables();
+    return m_doc;
+}
+
+void TReportLayout::resolveSystemVariables()
+{
+    const int count = int(m_doc->m_pages.size());
+    const QString date = FormatSettings::DateToStr(m_printTime.date());
+    const QString time = m_printTime.time().toString(QStringLiteral("HH:mm:ss"));
+    for (int p = 0; p < count; ++p) {
+        for (TDrawItem &it : m_doc->m_pages[size_t(p)].items) {
+            if (it.image > -2) continue;
+            const auto type = TRSystemVariable::VarType(-2 - it.image);
+            const auto align = TRAlignment(it.fill);
+            it.image = -1;
+            it.fill = 0;
+            switch (type) {
+            case TRSystemVariable::PageNo: it.text = QString::number(p + 1); break;
+            case TRSystemVariable::PageCount: it.text = QString::number(count); break;
+            case TRSystemVariable::PageNoDesc: it.text = QStringLiteral("Página %1 de %2").arg(p + 1).arg(count); break;
+            case TRSystemVariable::PrintDate: it.text = date; break;
+            case TRSystemVariable::PrintTime: it.text = time; break;
+            case TRSystemVariable::PrintDateTime: it.text = date + QLatin1Char(' ') + time; break;
+            case TRSystemVariable::DocumentName: it.text = m_doc->m_docName; break;
+            }
+            const double w = textWidth(it.font, it.text);
+            if (align == TRAlignment::Right) it.x += float(it.w - w);
+            else if (align == TRAlignment::Center) it.x += float((it.w - w) / 2);
+        }
+    }
+}
+
+std::shared_ptr<TReportDocument> TReport::Generate()
+{
+    if (m_parent)
+        return m_parent->Generate();
+    TReportLayout layout(*this);
+    m_document = layout.Run();
+    return m_document;
+}

@@ -1,0 +1,45 @@
+#include "platform/report/DisplayFormat.h"
+
+#include <QLocale>
+#include <QtTest>
+
+class TestReportFormat : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
+
+    void formatFloat_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("qty") << "#,0.000;-#,0.000" << 1234.5 << "1.234,500";
+        QTest::newRow("qty negative") << "#,0.000;-#,0.000" << -1234.5 << "-1.234,500";
+        QTest::newRow("qty zero") << "#,0.000;-#,0.000" << 0.0 << "0,000";
+        QTest::newRow("value") << "#,0.00;-#,0.00" << 1234567.891 << "1.234.567,89";
+        QTest::newRow("value small") << "#,0.00;-#,0.00" << 0.5 << "0,50";
+        QTest::newRow("tiny negative rounds to zero") << "#,0.00;-#,0.00" << -0.001 << "0,00";
+        QTest::newRow("rate half up") << "#,##0.00" << 12.345 << "12,35";
+        QTest::newRow("rate grouped") << "#,##0.00" << 1234.5 << "1.234,50";
+        QTest::newRow("rate negative no section") << "#,##0.00" << -2.5 << "-2,50";
+        QTest::newRow("count with text") << "Total:,0" << 1234.0 << "Total:1.234";
+        QTest::newRow("plain") << "0" << 7.6 << "8";
+    }
+    void formatFloat()
+    {
+        QFETCH(QString, format);
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(DisplayFormat::FormatFloat(format, value), text);
+    }
+
+    void pointLocale()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(DisplayFormat::FormatFloat("#,0.00;-#,0.00", -9876.5), QString("-9,876.50"));
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReportFormat)
+#include "tst_report_format.moc"

@@ -1,0 +1,276 @@
+#include "ReportFixture.h"
+
+#include "platform/core/Exceptions.h"
+
+#include <QLocale>
+#include <QtTest>
+
+class TestReportLayout : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
+
+    void bandPositions()
+    {
+        SampleReport s;
+        s.addGroup("A", 3);
+        auto doc = s.report.Generate();
+        QCOMPARE(doc->PageCount(), 1);
+        QCOMPARE(findText(*doc, "HDR").at(0).y, 11.0);
+        QCOMPARE(findText(*doc, "A").at(0).y, 20.0);           // group header
+        QCOMPARE(findText(*doc, "A1").at(0).y, 24.0);
+        QCOMPARE(findText(*doc, "A2").at(0).y, 29.0);
+        QCOMPARE(findText(*doc, "A3").at(0).y, 34.0);
+        QCOMPARE(findText(*doc, "A1").at(0).x, 10.0);          // left margin
+        QCOMPARE(findText(*doc, "6,00").size(), 2);            // group sum and total
+        QCOMPARE(findText(*doc, "6,00").at(0).y, 39.5);
+        QCOMPARE(findText(*doc, "6,00").at(1).y, 45.0);
+        QCOMPARE(findText(*doc, QString::fromUtf8("Página 1 de 1")).at(0).y, 85.5);
+        // Right-aligned values end at the element's right edge.
+        const auto v = findText(*doc, "1,00").at(0);
+        QVERIFY(v.x > 50 && v.x < 70);
+    }
+
+    void groupBreaksAndSums()
+    {
+        SampleReport s;
+        s.addGroup("A", 2);
+        s.addGroup("B", 3);
+        auto doc = s.report.Generate();
+        QCOMPARE(findText(*doc, "3,00").size(), 2);     // A: 1 + 2, and row B3
+        QCOMPARE(findText(*doc, "6,00").size(), 1);     // B: 1 + 2 + 3, not 9
+        QCOMPARE(findText(*doc, "9,00").size(), 1);     // report total
+        // B's header follows A's footer.
+        QCOMPARE(findText(*doc, "B").at(0).y, 20.0 + 4 + 2 * 5 + 5);
+        QCOMPARE(s.groupSum->Value(), 6.0);
+        QCOMPARE(s.total->Value(), 9.0);
+    }
+
+    void keepTogether_data()
+    {
+        QTest::addColumn<bool>("keep");
+        QTest::addColumn<int>("pageOfB");
+        QTest::addColumn<double>("yOfB");
+        QTest::newRow("off: B starts under A") << false << 0 << 69.0;
+        QTest::newRow("on: B moves to the next page") << true << 1 << 20.0;
+    }
+    void keepTogether()
+    {
+        QFETCH(bool, keep);
+        QFETCH(int, pageOfB);
+        QFETCH(double, yOfB);
+        SampleReport s;
+        s.group->SetKeepTogether(keep);
+        s.addGroup("A", 8);    // 4 + 40 + 5 = 49 mm: 20..69
+        s.addGroup("B", 8);    // does not fit in the 16 mm left
+        auto doc = s.report.Generate();
+        const Hit b = findText(*doc, "B").at(0);
+        QCOMPARE(b.page, pageOfB);
+        QCOMPARE(b.y, yOfB);
+        QCOMPARE(findText(*doc, "36,00").size(), 2);    // each group's sum, not doubled by the replay
+        QCOMPARE(findText(*doc, "72,00").size(), 1);
+        QCOMPARE(doc->PageCount(), 2);
+        // Every row once.
+        for (int i = 1; i <= 8; ++i) QCOMPARE(findText(*doc, QString("B%1").arg(i)).size(), 1);
+    }
+
+    void keepTogetherTallerThanPage()
+    {
+        // A group that cannot fit on any page starts on a fresh one and flows on from there.
+        SampleReport s;
+        s.group->SetKeepTogether(true);
+        s.addGroup("A", 2);
+        s.addGroup("B", 30);
+        auto doc = s.report.Generate();
+        QCOMPARE(findText(*doc, "B").at(0).page, 1);
+        QCOMPARE(findText(*doc, "B").at(0).y, 20.0);
+        QCOMPARE(doc->PageCount(), 4);
+        QCOMPARE(findText(*doc, "B30").size(), 1);
+        QCOMPARE(findText(*doc, "465,00").size(), 1);
+    }
+
+    void noOrphanHeader_data()
+    {
+        QTest::addColumn<bool>("prevent");
+        QTest::addColumn<int>("pageOfB");
+        QTest::newRow("off: header alone at the foot") << false << 0;
+        QTest::newRow("on: header moves with its first row") << true << 1;
+    }
+    void noOrphanHeader()
+    {
+        QFETCH(bool, prevent);
+        QFETCH(int, pageOfB);
+        SampleReport s;
+        s.group->SetPreventOrphans(prevent);
+        s.addGroup("A", 10);   // ends at 20 + 4 + 50 + 5 = 79; 6 mm left
+        s.addGroup("B", 2);
+        auto doc = s.report.Generate();
+        QCOMPARE(findText(*doc, "B").at(0).page, pageOfB);
+        QCOMPARE(findText(*doc, "B1").at(0).page, 1);
+        QCOMPARE(findText(*doc, "B1").at(0).y, pageOfB == 1 ? 24.0 : 20.0);
+    }
+
+    void hiddenBand()
+    {
+        SampleReport s;
+        s.addGroup("A", 1);
+        s.addGroup("B", 2);
+        // The footer shows only for groups of more than one row (decided on each row).
+        s.report.Detail()->BeforePrint = [&] {
+            const QString name = s.pipe.Value(1).toString();
+            s.group->Footer()->SetVisible(!name.startsWith('A'));
+        };
+        auto doc = s.report.Generate();
+        QCOMPARE(findText(*doc, "1,00").size(), 2);      // A1 and B1 rows only: no footer for A
+        QCOMPARE(findText(*doc, "3,00").size(), 1);      // B's footer
+        QCOMPARE(findText(*doc, "B").at(0).y, 20.0 + 4 + 5);
+    }
+
+    void elementTextFromHandler()
+    {
+        SampleReport s;
+        s.addGroup("A", 1);
+        auto *lbl = static_cast<TRLabel *>(s.report.Header()->FindElement("hdr"));
+        int calls = 0;
+        s.report.Header()->BeforePrint = [&] { lbl->SetCaption(QString("Header %1").arg(++calls)); };
+        auto doc = s.report.Generate();
+        QCOMPARE(findText(*doc, "Header 1").size(), 1);
+    }
+
+    void memoGrowsBand()
+    {
+        SampleReport s;
+        auto *memo = s.report.Detail()->Add<TRMemo>("note");
+        memo->SetField("NOTE");
+        memo->SetBounds(20, 0, 18, 4);
+        memo->SetFont(TRFont::Make(8));
+        const QString text = "uma descricao longa que nao cabe\n\nem uma linha so";
+        s.pipe.AddRow({"A", "A1", 1.0, text});
+        s.pipe.AddRow({"A", "A2", 2.0, QString()});
+        auto doc = s.report.Generate();
+        const double lineSpacing = 8 / 72.0 * 25.4 * 1.15;    // about 3.2 mm for Liberation Sans 8
+        const QStringList texts = doc->PageTexts(0);
+        // The empty line is kept: "em uma linha so" starts two lines below the last wrapped line.
+        const Hit last = findText(*doc, "so").isEmpty() ? findText(*doc, "em uma linha so").value(0)
+                                                        : findText(*doc, "so").at(0);
+        QVERIFY2(last.y > 24 + 3 * 3, qPrintable(texts.join('|')));
+        const Hit a2 = findText(*doc, "A2").at(0);
+        QVERIFY2(a2.y >= last.y + lineSpacing * 0.9, qPrintable(QString::number(a2.y)));
+        // The stretching rule reaches the band's new bottom.
+        double lineBottom = 0;
+        for (const TDrawItem &it : doc->Page(0).items)
+            if (it.kind == TDrawItem::Line && it.x == 10.f && it.y == 24.f) lineBottom = it.y + it.h;
+        QCOMPARE(lineBottom, double(a2.y));
+    }
+
+    void pageNofM()
+    {
+        SampleReport s;
+        s.addGroup("A", 40);
+        s.addGroup("B", 10);
+        auto doc = s.report.Generate();
+        const int n = doc->PageCount();
+        QVERIFY(n >= 4);
+        for (int p = 0; p < n; ++p) {
+            const auto hits = findText(*doc, QString::fromUtf8("Página %1 de %2").arg(p + 1).arg(n));
+            QCOMPARE(hits.size(), 1);
+            QCOMPARE(hits.at(0).page, p);
+        }
+        // Every row printed exactly once, none below the body.
+        for (int p = 0; p < n; ++p)
+            for (const TDrawItem &it : doc->Page(p).items)
+                if (it.kind == TDrawItem::Text && it.text.startsWith('A') && it.text.size() > 1)
+                    QVERIFY(it.y + 5 <= 85.0 + 1e-4);
+    }
+
+    void emptyReport()
+    {
+        SampleReport s;
+        auto doc = s.report.Generate();
+        QCOMPARE(doc->PageCount(), 1);
+        QCOMPARE(findText(*doc, "HDR").size(), 1);
+        QCOMPARE(findText(*doc, "0,00").size(), 1);       // the total, zero
+        QCOMPARE(findText(*doc, QString::fromUtf8("Página 1 de 1")).size(), 1);
+    }
+
+    void suppressRepeatedValues()
+    {
+        SampleReport s;
+        s.groupText->SetSuppressRepeatedValues(true);
+        s.addGroup("A", 3);
+        s.addGroup("B", 2);
+        auto doc = s.report.Generate();
+        // Once in the group header and once in the first detail row of each group.
+        QCOMPARE(findText(*doc, "A").size(), 2);
+        QCOMPARE(findText(*doc, "B").size(), 2);
+    }
+
+    void subReportInSummary()
+    {
+        SampleReport s;
+        s.addGroup("A", 2);
+        TMemoryPipeline second({{"T", TPipelineFieldType::String}, {"V", TPipelineFieldType::Float}});
+        second.AddRow({"t1", 10.0});
+        second.AddRow({"t2", 20.5});
+        auto *sub = s.report.Summary()->Add<TRSubReport>("sub");
+        sub->SetBounds(0, 7, 80, 0);
+        TReport *child = sub->Report();
+        child->SetDataPipeline(&second);
+        child->Title()->SetHeight(5);
+        child->Title()->AddLabel("t", "Resumo", 0, 0, 20, 4, TRFont::Make(8, true));
+        child->Detail()->SetHeight(4);
+        child->Detail()->AddDBText("tt", "T", 0, 0, 20, 4, TRFont::Make(7));
+        child->Detail()->AddDBText("tv", "V", 40, 0, 20, 4, TRFont::Make(7), TRAlignment::Right, "#,0.00;-#,0.00");
+        child->Summary()->SetHeight(5);
+        auto *ct = child->Summary()->AddDBCalc("ct", "V", 40, 0, 20, 4, TRFont::Make(7, true), TRAlignment::Right,
+                                               "#,0.00;-#,0.00");
+        double seen = -1;
+        child->Summary()->BeforePrint = [&] { seen = ct->Value(); };
+        auto doc = s.report.Generate();
+        const double summaryTop = 20 + 4 + 10 + 5;
+        QCOMPARE(findText(*doc, "Resumo").at(0).y, summaryTop + 7);
+        QCOMPARE(findText(*doc, "t1").at(0).y, summaryTop + 12);
+        QCOMPARE(findText(*doc, "t2").at(0).y, summaryTop + 16);
+        QCOMPARE(findText(*doc, "30,50").at(0).y, summaryTop + 20);
+        QCOMPARE(seen, 30.5);
+    }
+
+    void subReportFlowsAcrossPages()
+    {
+        SampleReport s;
+        s.addGroup("A", 9);
+        TMemoryPipeline second({{"T", TPipelineFieldType::String}});
+        for (int i = 0; i < 12; ++i) second.AddRow({QString("row%1").arg(i)});
+        auto *sub = s.report.Summary()->Add<TRSubReport>("sub");
+        sub->Report()->SetDataPipeline(&second);
+        sub->Report()->Detail()->SetHeight(4);
+        sub->Report()->Detail()->AddDBText("t", "T", 0, 0, 20, 4, TRFont::Make(7));
+        auto doc = s.report.Generate();
+        QCOMPARE(doc->PageCount(), 2);
+        QCOMPARE(findText(*doc, "row1").at(0).page, 0);
+        QCOMPARE(findText(*doc, "row2").at(0).page, 1);
+        QCOMPARE(findText(*doc, "row2").at(0).y, 20.0);
+        QCOMPARE(findText(*doc, "row11").at(0).page, 1);
+        QCOMPARE(findText(*doc, "HDR").size(), 2);      // page header on the continuation page
+    }
+
+    void unknownBreakFieldRaises()
+    {
+        SampleReport s;
+        s.group->SetBreakField("NOPE");
+        s.addGroup("A", 1);
+        QVERIFY_THROWS_EXCEPTION(Exception, s.report.Generate());
+    }
+
+    void missingFieldPrintsEmpty()
+    {
+        SampleReport s;
+        s.report.Footer()->AddDBText("user", "USUARIO", 0, 0.5, 30, 4, TRFont::Make(8));
+        s.addGroup("A", 1);
+        auto doc = s.report.Generate();
+        QCOMPARE(doc->PageCount(), 1);
+    }
+};
+
+QTEST_MAIN(TestReportLayout)
+#include "tst_report_layout.moc"

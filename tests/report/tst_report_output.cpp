@@ -1,0 +1,161 @@
+#include "ReportFixture.h"
+
+#include "platform/core/Exceptions.h"
+
+#include <QLocale>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <unistd.h>
+
+namespace {
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+int pdfPages(const QString &file)
+{
+    const QString info = run("pdfinfo", {file});
+    static const QRegularExpression re("Pages:\\s+(\\d+)");
+    return re.match(info).captured(1).toInt();
+}
+}
+
+class TestReportOutput : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
+
+    void pdfFile()
+    {
+        QTemporaryDir dir;
+        SampleReport s;
+        s.addGroup("A", 20);
+        s.addGroup("B", 20);
+        const QString path = dir.filePath("relatório.pdf");
+        s.report.SetDeviceType("PDFFile");
+        s.report.SetTextFileName(path);
+        QVERIFY(s.report.Print());
+        const int pages = s.report.Document()->PageCount();
+        QCOMPARE(pdfPages(path), pages);
+        const QString text = run("pdftotext", {"-layout", path, "-"});
+        QVERIFY2(text.contains("A17"), qPrintable(text));
+        QVERIFY(text.contains("210,00"));
+        QVERIFY(text.contains(QString::fromUtf8("Página %1 de %1").arg(pages)));
+        // Fonts embedded.
+        const QString fonts = run("pdffonts", {path});
+        static const QRegularExpression embedded("LiberationSans\\S*\\s+CID TrueType\\s+\\S+\\s+yes");
+        QVERIFY2(embedded.match(fonts).hasMatch(), qPrintable(fonts));
+    }
+
+    void pdfReplacesExistingFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("r.pdf");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("old");
+        f.close();
+        SampleReport s;
+        s.addGroup("A", 2);
+        s.report.PrintToPdf(path);
+        QCOMPARE(pdfPages(path), 1);
+    }
+
+    void pdfUnwritable_data()
+    {
+        QTest::addColumn<QString>("relative");
+        QTest::newRow("missing folder") << "nofolder/r.pdf";
+        QTest::newRow("read-only folder") << "ro/r.pdf";
+    }
+    void pdfUnwritable()
+    {
+        QFETCH(QString, relative);
+        if (relative.startsWith("ro/") && ::geteuid() == 0)
+            QSKIP("root writes into read-only folders");
+        QTemporaryDir dir;
+        QDir(dir.path()).mkdir("ro");
+        QFile::setPermissions(dir.filePath("ro"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        SampleReport s;
+        s.addGroup("A", 2);
+        QVERIFY_THROWS_EXCEPTION(Exception, s.report.PrintToPdf(dir.filePath(relative)));
+        QVERIFY(!QFile::exists(dir.filePath(relative)));
+        QFile::setPermissions(dir.filePath("ro"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    void pdfExistingReadOnlyFileIsKept()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("locked.pdf");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("old");
+        f.close();
+        QFile::setPermissions(path, QFileDevice::ReadOwner);
+        if (::geteuid() == 0)
+            QSKIP("root writes read-only files");
+        SampleReport s;
+        s.addGroup("A", 2);
+        QVERIFY_THROWS_EXCEPTION(Exception, s.report.PrintToPdf(path));
+        QFile back(path);
+        QVERIFY(back.open(QIODevice::ReadOnly));
+        QCOMPARE(back.readAll(), QByteArray("old"));
+    }
+
+    void printerCancelPrintsNothing()
+    {
+        SampleReport s;
+        s.addGroup("A", 2);
+        s.report.SetDeviceType("Printer");
+        int asked = 0;
+        TReport::SetPrintDialogHook([&](QPrinter &) { ++asked; return false; });
+        QVERIFY(!s.report.Print());
+        QCOMPARE(asked, 1);
+        TReport::SetPrintDialogHook(nullptr);
+    }
+
+    void printerPageRange()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("printed.pdf");
+        SampleReport s;
+        s.addGroup("A", 40);
+        s.report.SetDeviceType("Printer");
+        TReport::SetPrintDialogHook([&](QPrinter &p) {
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(path);
+            p.setPrintRange(QPrinter::PageRange);
+            p.setFromTo(2, 3);
+            return true;
+        });
+        QVERIFY(s.report.Print());
+        TReport::SetPrintDialogHook(nullptr);
+        QCOMPARE(pdfPages(path), 2);
+        const QString text = run("pdftotext", {path, "-"});
+        QVERIFY(text.contains(QString::fromUtf8("Página 2 de")));
+        QVERIFY(!text.contains(QString::fromUtf8("Página 1 de")));
+    }
+
+    void pageImage()
+    {
+        SampleReport s;
+        s.addGroup("A", 3);
+        auto doc = s.report.Generate();
+        const QImage img = doc->PageImage(0, 96);
+        QCOMPARE(img.width(), qRound(100 / 25.4 * 96));
+        // Something dark was drawn where the header rule is (9.5 mm below the top margin).
+        const int y = int((10 + 9.5) / 25.4 * 96);
+        int darkest = 255;
+        for (int dy = -1; dy <= 1; ++dy) darkest = std::min(darkest, qGray(img.pixel(img.width() / 2, y + dy)));
+        QVERIFY2(darkest < 160, qPrintable(QString::number(darkest)));
+        const QPicture pic = doc->PagePicture(0);
+        QVERIFY(pic.size() > 0);
+    }
+};
+
+QTEST_MAIN(TestReportOutput)
+#include "tst_report_output.moc"
