@@ -2,7 +2,24 @@
 
 #include "Exceptions.h"
 
-#include <QDebug>
+#include <QDialog>
+#include <QEvent>
+#include <QEventLoop>
+
+namespace {
+// Ends a local event loop when the watched window is hidden or closed.
+class CloseWatcher : public QObject {
+public:
+    explicit CloseWatcher(QEventLoop *loop) : m_loop(loop) {}
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Hide || e->type() == QEvent::Close) m_loop->quit();
+        return false;
+    }
+private:
+    QEventLoop *m_loop;
+};
+}
 
 TApplication::TApplication() = default;
 
@@ -22,6 +39,26 @@ void TApplication::DestroyOwnedForms()
 {
     delete m_owner.data();
     m_owner.clear();
+}
+
+void TApplication::ShowModal(QWidget *form)
+{
+    if (auto *dialog = qobject_cast<QDialog *>(form)) {
+        dialog->exec();
+        return;
+    }
+    QEventLoop loop;
+    CloseWatcher watcher(&loop);
+    QPointer<QWidget> guard(form);
+    form->setWindowModality(Qt::ApplicationModal);
+    form->installEventFilter(&watcher);
+    QObject::connect(form, &QObject::destroyed, &loop, &QEventLoop::quit);
+    form->show();
+    loop.exec();
+    if (guard) {
+        guard->removeEventFilter(&watcher);
+        guard->setWindowModality(Qt::NonModal);
+    }
 }
 
 bool TApplication::Guard(QObject *sender, const std::function<void()> &body)

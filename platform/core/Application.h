@@ -28,6 +28,9 @@ public:
     void ClearOnException() { m_onException = nullptr; }
     bool HasExceptionHandler() const { return bool(m_onException); }
 
+    // Shows a form modally and returns when it is closed (QDialog or plain top-level widget).
+    static void ShowModal(QWidget *form);
+
     // Runs an event handler body; see above. Returns false when the body raised.
     bool Guard(QObject *sender, const std::function<void()> &body);
     void HandleException(QObject *sender, const Exception &e);

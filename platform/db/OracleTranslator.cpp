@@ -327,7 +327,8 @@ std::vector<TranslatedStatement> translateBlock(const Tokens &t, long begin)
     auto flush = [&] {
         const long first = nextSig(current, -1);
         if (first < 0) { current.clear(); return; }
-        if (!isDmlStart(current[size_t(first)])) {
+        current.erase(current.begin(), current.begin() + first);   // leading blanks
+        if (!isDmlStart(current.front())) {
             // A procedure call: name or name(args), run as a SELECT of the routine.
             rewriteQualifiedNames(current);
             const long name = nextSig(current, -1);

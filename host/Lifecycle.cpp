@@ -1,0 +1,66 @@
+#include "Lifecycle.h"
+
+#include "data/DataModule.h"
+#include "data/Utilities.h"
+#include "platform/core/Application.h"
+#include "platform/core/Dialogs.h"
+#include "platform/core/FormatSettings.h"
+
+#include <QApplication>
+#include <QPointer>
+
+namespace {
+bool g_started = false;
+ReportFormFactory g_reportFactory;
+
+// Takes a module-global reference, clears it, destroys the object.
+template <typename T> void release(T *&reference)
+{
+    T *object = reference;
+    reference = nullptr;
+    delete object;
+}
+}
+
+void ModuleStartup()
+{
+    if (g_started) return;
+    g_started = true;
+    QWidget *owner = Application()->Owner();
+    // Lookup dialogs and the error dialog join here, before the data module, as they land.
+    DataModule_Library = new TDataModule_Library(owner);
+    FormatSettings::SetShortDateFormat(QStringLiteral("dd/mm/yyyy"));
+}
+
+bool ModuleStarted() { return g_started; }
+
+void ModuleShutdown()
+{
+    // Nothing may reach the exception handler once the error dialog is gone.
+    Application()->ClearOnException();
+    release(DataModule_Library);
+}
+
+void SetReportFormFactory(ReportFormFactory factory) { g_reportFactory = std::move(factory); }
+ReportFormFactory ReportFormFactoryFunction() { return g_reportFactory; }
+
+void OpenReportForm(QWidget *form, bool modal, const std::function<QDateTime()> &localClock)
+{
+    if (!modal) {
+        form->show();
+        return;
+    }
+    QPointer<QWidget> guard(form);
+    try {
+        const double server = FormatSettings::DateTimeToDouble(DataServidor());
+        const double local = FormatSettings::DateTimeToDouble(localClock());
+        if (server - 0.125 > local || server + 0.125 < local)
+            MessageDlg(QObject::tr("Data/hora do servidor é muito diferente do computador local."), TMsgDlgType::Warning, mbOK);
+        else
+            TApplication::ShowModal(form);
+    } catch (...) {
+        delete guard.data();
+        throw;
+    }
+    delete guard.data();
+}
