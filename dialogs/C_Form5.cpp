@@ -1,0 +1,108 @@
+#include "dialogs/C_Form5.h"
+
+#include "dialogs/DBGrid.h"
+#include "platform/core/Application.h"
+
+#include "ui_C_Form5.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QStyle>
+#include <QTextEdit>
+
+TF_Single_Form5::TF_Single_Form5(QWidget *owner)
+    : TF_Global_Form5(owner), ui(std::make_unique<Ui::C_Form5>())
+{
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(false);
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, Qt::black);
+    pal.setColor(QPalette::Text, Qt::black);
+    setPalette(pal);
+
+    auto *holder = new QWidget(this);
+    ui->setupUi(holder);
+    AddToToolBar(holder);
+    B_Sair = ui->B_Sair;
+    Sair1 = ui->Sair1;
+    B_Sair->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    B_Sair->setIconSize(QSize(12, 12));
+
+    PopupMenu3 = new QMenu(this);
+    PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
+    PopupMenu3->addAction(Sair1);
+    addAction(Sair1);   // Esc anywhere on the form
+
+    ConnectGuarded(B_Sair, &QToolButton::clicked, this, [this] { B_SairClick(); });
+    ConnectGuarded(Sair1, &QAction::triggered, this, [this] { Sair1Click(); });
+
+    // Key preview: the form sees key presses before its controls.
+    qApp->installEventFilter(this);
+    TF_Single_Form5::FormCreate();
+}
+
+TF_Single_Form5::~TF_Single_Form5()
+{
+    qApp->removeEventFilter(this);
+    TF_Single_Form5::FormDestroy();
+}
+
+void TF_Single_Form5::B_SairClick() { close(); }
+
+void TF_Single_Form5::Sair1Click() { B_Sair->click(); }
+
+void TF_Single_Form5::FormCreate() { QCoreApplication::processEvents(); }
+
+void TF_Single_Form5::FormShow() {}
+
+void TF_Single_Form5::FormDestroy() {}
+
+void TF_Single_Form5::showEvent(QShowEvent *event)
+{
+    TF_Global_Form5::showEvent(event);
+    Application()->Guard(this, [this] { FormShow(); });
+}
+
+void TF_Single_Form5::contextMenuEvent(QContextMenuEvent *event)
+{
+    PopupMenu3->popup(event->globalPos());
+}
+
+bool TF_Single_Form5::FormKeyPress(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+        return false;
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused || !isAncestorOf(focused))
+        return false;
+    if (auto *grid = qobject_cast<TDBGrid *>(focused)) {
+        const int columns = grid->model() ? grid->model()->columnCount() : 0;
+        if (columns > 0) {
+            const int next = grid->SelectedIndex() >= columns - 1 ? 0 : grid->SelectedIndex() + 1;
+            grid->SetSelectedIndex(next);
+        }
+        return false;   // the grid gets the key as well
+    }
+    if (qobject_cast<QPlainTextEdit *>(focused) || qobject_cast<QTextEdit *>(focused))
+        return false;
+    focusNextChild();
+    return true;
+}
+
+bool TF_Single_Form5::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        auto *w = static_cast<QWidget *>(watched);
+        if (w == QApplication::focusWidget() && isAncestorOf(w) && w->window() == this) {
+            bool swallowed = false;
+            Application()->Guard(this, [&] { swallowed = FormKeyPress(static_cast<QKeyEvent *>(event)); });
+            if (swallowed)
+                return true;
+        }
+    }
+    return TF_Global_Form5::eventFilter(watched, event);
+}
