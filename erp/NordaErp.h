@@ -2,6 +2,7 @@
 // The emulated ERP database: one SQLite file with the ERP's tables and views, and the ERP's
 // routines registered as SQLite functions on each connection. Stands in for the host's
 // Oracle database; not part of the module.
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -19,6 +20,8 @@ void PrepareConnection(QSqlDatabase &db, const QString &user);
 // Offset of the database server's clock from the local one (tests move it).
 void SetServerClockOffsetSeconds(qint64 seconds);
 qint64 ServerClockOffsetSeconds();
+// Stops the server's clock at a fixed time (an invalid value lets it run again).
+void SetServerClockFixed(const QDateTime &at);
 
 struct DemoStats {
     int companies = 0, teams = 0, agents = 0, customers = 0, products = 0;

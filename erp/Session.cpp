@@ -15,6 +15,7 @@ namespace NordaErp {
 namespace {
 
 std::atomic<qint64> g_clockOffset{0};
+QDateTime g_fixedClock;   // set by tests from the user-interface thread only
 
 // Package and session state that Oracle keeps per database session.
 struct SessionState {
@@ -57,7 +58,7 @@ bool textToNumber(const QString &text, double *out)
 
 void fnSysdate(sqlite3_context *ctx, int, sqlite3_value **)
 {
-    const QDateTime now = QDateTime::currentDateTime().addSecs(g_clockOffset.load());
+    const QDateTime now = (g_fixedClock.isValid() ? g_fixedClock : QDateTime::currentDateTime()).addSecs(g_clockOffset.load());
     resultText(ctx, now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }
 
@@ -319,6 +320,7 @@ void destroyState(void *p) { delete static_cast<SessionState *>(p); }
 
 void SetServerClockOffsetSeconds(qint64 seconds) { g_clockOffset.store(seconds); }
 qint64 ServerClockOffsetSeconds() { return g_clockOffset.load(); }
+void SetServerClockFixed(const QDateTime &at) { g_fixedClock = at; }
 
 void PrepareConnection(QSqlDatabase &db, const QString &user)
 {

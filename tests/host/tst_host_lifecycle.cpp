@@ -1,0 +1,211 @@
+// The module's entry points as the host drives them: hand-over of the session, opening a
+// report form after the server clock check, and the release of the singletons.
+#include "data/DataModule.h"
+#include "data/Utilities.h"
+#include "erp/NordaErp.h"
+#include "host/Exports.h"
+#include "host/Lifecycle.h"
+#include "platform/core/Application.h"
+#include "platform/core/Dialogs.h"
+#include "tests/support/ErpFixture.h"
+
+#include <QDialog>
+#include <QSqlQuery>
+#include <QtTest>
+
+class HostLifecycleTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void dbSyncTakesTheMarkedRowsInOrder();
+    void dbSyncLanguage_data();
+    void dbSyncLanguage();
+    void dbSyncAdoptsWithoutAfterConnect();
+    void dbSyncRefusesForeignSession();
+    void clockCheck_data();
+    void clockCheck();
+    void modelessIgnoresTheClock();
+    void anyNonZeroByteIsModal();
+    void libExitTwice();
+
+private:
+    void addRow(const QString &name, const QVariant &value, int order);
+    QStringList boxes;
+    std::unique_ptr<ErpFixture> erp;
+};
+
+void HostLifecycleTest::initTestCase()
+{
+    SetMessageBoxHook([this](const MessageBoxRecord &r) { boxes << r.text; return int(mrOk); });
+}
+
+void HostLifecycleTest::init()
+{
+    erp = std::make_unique<ErpFixture>();
+    ModuleStartup();
+    if (!DataModule_Library) DataModule_Library = new TDataModule_Library(Application()->Owner());
+    boxes.clear();
+}
+
+void HostLifecycleTest::cleanup()
+{
+    NordaErp::SetServerClockFixed(QDateTime());
+    SetReportFormFactory(nullptr);
+    LibExit();
+    erp.reset();
+}
+
+void HostLifecycleTest::addRow(const QString &name, const QVariant &value, int order)
+{
+    QSqlQuery q(erp->db());
+    q.prepare("INSERT INTO norda__norda_session (name, c_value, n_value) VALUES (?, ?, ?)");
+    q.addBindValue(name);
+    q.addBindValue(value);
+    q.addBindValue(order);
+    QVERIFY(q.exec());
+}
+
+void HostLifecycleTest::dbSyncTakesTheMarkedRowsInOrder()
+{
+    addRow("*BDE*USER NAME", "ANA", 3);
+    addRow("*BDE*LANGUAGE", "3", 1);
+    addRow("*BDE*DEFAULT COMPANY", "5", 2);
+    addRow("*BDE*SERVER *BDE*NAME", "norda", 4);    // the marker removed wherever it stands
+    addRow("*BDE*PASSWORD", QVariant(QMetaType(QMetaType::QString)), 5);
+    addRow("*bde*lowercase marker", "x", 6);        // not marked: the marker is case-sensitive
+    addRow("OTHER", "kept", 0);
+
+    DBSync(0, erp->handle(), 0);
+
+    QCOMPARE(DataModule_Library->Database1->Params(),
+             (QStringList{"LANGUAGE=3", "DEFAULT COMPANY=5", "USER NAME=ANA", "SERVER NAME=norda", "PASSWORD="}));
+    QCOMPARE(LangDispatcher()->ActiveLanguage(), 3);
+    QCOMPARE(erp->scalar("select group_concat(name, '|') from norda__norda_session order by name").toString(),
+             QString("*bde*lowercase marker|OTHER"));
+    QVERIFY(DataModule_Library->Database1->IsBorrowed());
+    QVERIFY(Application()->HasExceptionHandler());
+}
+
+void HostLifecycleTest::dbSyncLanguage_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("language");
+    QTest::newRow("lower-case name") << "*BDE*language" << "2" << 2;
+    QTest::newRow("letter after the digit") << "*BDE*LANGUAGE" << "3a" << 1;
+    QTest::newRow("empty value") << "*BDE*LANGUAGE" << "" << 1;
+    QTest::newRow("no rows at all") << "" << "" << 1;
+}
+
+void HostLifecycleTest::dbSyncLanguage()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QFETCH(int, language);
+    addRow("*BDE*LANGUAGE", "3", 1);
+    DBSync(0, erp->handle(), 0);                    // an earlier hand-over chose English
+    QCOMPARE(LangDispatcher()->ActiveLanguage(), 3);
+    if (!name.isEmpty()) addRow(name, value, 1);
+    DBSync(0, erp->handle(), 0);
+    QCOMPARE(LangDispatcher()->ActiveLanguage(), language);
+}
+
+void HostLifecycleTest::dbSyncAdoptsWithoutAfterConnect()
+{
+    erp->exec("SELECT norda__pkg_norda__set_empresa(2)");   // the host's current company
+    addRow("*BDE*DEFAULT COMPANY", "5", 1);
+    DBSync(0, erp->handle(), 0);
+    QCOMPARE(EmpresaAtual().toInt(), 2);                    // SET_EMPRESA did not run
+}
+
+void HostLifecycleTest::dbSyncRefusesForeignSession()
+{
+    addRow("*BDE*LANGUAGE", "2", 1);
+    VelmoraHostHandle foreign = *erp->handle();
+    foreign.sessionName = "OtherSession";
+    try {
+        DBSync(0, &foreign, 0);
+        QFAIL("a handle of another session was adopted");
+    } catch (const std::exception &e) {
+        QCOMPARE(QString::fromUtf8(e.what()), QString("Database handle owned by a different session"));
+    }
+    QVERIFY(Application()->HasExceptionHandler());
+    QVERIFY(!DataModule_Library->Database1->Connected());
+    QCOMPARE(erp->scalar("select count(*) from norda__norda_session").toInt(), 1);   // rows untouched
+}
+
+void HostLifecycleTest::clockCheck_data()
+{
+    QTest::addColumn<int>("localMinusServerMinutes");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("server 3h01 ahead") << -181 << false;
+    QTest::newRow("server exactly 3h ahead") << -180 << true;
+    QTest::newRow("server exactly 3h behind") << 180 << true;
+    QTest::newRow("server 3h01 behind") << 181 << false;
+    QTest::newRow("same time") << 0 << true;
+}
+
+void HostLifecycleTest::clockCheck()
+{
+    QFETCH(int, localMinusServerMinutes);
+    QFETCH(bool, shown);
+    DBSync(0, erp->handle(), 0);
+    const QDateTime server(QDate(2026, 12, 15), QTime(12, 0));
+    NordaErp::SetServerClockFixed(server);
+
+    QPointer<QDialog> form = new QDialog(Application()->Owner());
+    bool wasShown = false;
+    QTimer::singleShot(0, [&] {
+        if (form && form->isVisible()) { wasShown = true; form->accept(); }
+    });
+    OpenReportForm(form, true, [&] { return server.addSecs(60 * localMinusServerMinutes); });
+
+    QCOMPARE(wasShown, shown);
+    QCOMPARE(boxes, shown ? QStringList() : QStringList{"Data/hora do servidor é muito diferente do computador local."});
+    QVERIFY(form.isNull());                          // destroyed before returning, shown or not
+}
+
+void HostLifecycleTest::modelessIgnoresTheClock()
+{
+    DBSync(0, erp->handle(), 0);
+    NordaErp::SetServerClockOffsetSeconds(5 * 3600);
+    QPointer<QWidget> first = new QWidget(Application()->Owner(), Qt::Window);
+    QPointer<QWidget> second = new QWidget(Application()->Owner(), Qt::Window);
+    OpenReportForm(first, false);
+    OpenReportForm(second, false);
+    NordaErp::SetServerClockOffsetSeconds(0);
+    QVERIFY(first && first->isVisible());
+    QVERIFY(second && second->isVisible());
+    QVERIFY(boxes.isEmpty());
+    LibExit();
+    Application()->DestroyOwnedForms();              // what unloading the library does
+    QVERIFY(first.isNull() && second.isNull());
+}
+
+void HostLifecycleTest::anyNonZeroByteIsModal()
+{
+    QList<bool> calls;
+    SetReportFormFactory([&](bool modal) { calls << modal; });
+    Ex_F_RComissoesFaturamentoLiquidacao(0xDEADBEEF, 2);
+    Ex_F_RComissoesFaturamentoLiquidacao(0, 0);
+    Ex_F_RComissoesFaturamentoLiquidacao(0, 255);
+    QCOMPARE(calls, (QList<bool>{true, false, true}));
+}
+
+void HostLifecycleTest::libExitTwice()
+{
+    DBSync(0, erp->handle(), 0);
+    QPointer<TDataModule_Library> dm = DataModule_Library;
+    LibExit();
+    QVERIFY(dm.isNull());
+    QVERIFY(DataModule_Library == nullptr);
+    QVERIFY(!Application()->HasExceptionHandler());
+    QVERIFY(erp->db().isOpen());                     // the host's connection stays open
+    LibExit();                                       // finds every reference empty
+    QVERIFY(DataModule_Library == nullptr);
+}
+
+QTEST_MAIN(HostLifecycleTest)
+#include "tst_host_lifecycle.moc"
