@@ -76,6 +76,8 @@ CREATE INDEX ix_cca_pedido ON norda_fin__conta_corrente_agente (sequencial_pedid
 -- Invoiced totals per order, kept by the invoicing routine (valid invoices only).
 CREATE TABLE norda_ven__pedido_faturado (sequencial_pedido INTEGER PRIMARY KEY, quantidade REAL NOT NULL,
   peso REAL NOT NULL, valor REAL NOT NULL);
+-- Invoiced orders with their receivables, as the connected user may see them: orders of the
+-- user's sales teams, and only his own orders where he does not see the whole team's.
 CREATE VIEW norda_ven__v_pedidos_faturados AS
 SELECT p.sequencial_pedido, tr.sequencial_titulo_receber, p.codigo_empresa,
        e.codigo_equipe_venda, e.descricao descricao_equipe_venda,
@@ -86,7 +88,9 @@ SELECT p.sequencial_pedido, tr.sequencial_titulo_receber, p.codigo_empresa,
   JOIN norda_ven__pedido_faturado pf ON pf.sequencial_pedido = p.sequencial_pedido
   JOIN norda_fin__titulo_receber tr ON tr.sequencial_pedido = p.sequencial_pedido
   JOIN norda_ven__equipe_venda e ON e.id_equipe_venda = p.id_equipe_venda
-  JOIN norda_fin__representante r ON r.codigo_representante = p.codigo_representante;
+  JOIN norda_fin__representante r ON r.codigo_representante = p.codigo_representante
+  JOIN norda_ven__equipe_venda_usuario evu ON evu.id_equipe_venda = p.id_equipe_venda AND evu.username = ora_user()
+ WHERE evu.visualiza_pedido_equipe = 1 OR p.usuario_digitacao = ora_user();
 
 CREATE TABLE norda_fis__contabilizacao_pendente (codigo_empresa INTEGER NOT NULL, data DATE NOT NULL,
   chave TEXT NOT NULL, especie TEXT NOT NULL, documento TEXT NOT NULL, descricao_erro TEXT NOT NULL);

@@ -1,0 +1,208 @@
+#include "Ven111Queries.h"
+
+namespace {
+
+// Invoiced items and settled commissions of the period (alias x), then their totals per team,
+// agent, rate and table (alias z): the same text in both report queries.
+QStringList totals()
+{
+    return {
+        "from (select x.codigo_equipe_venda, x.descricao_equipe_venda, x.codigo_representante, x.nome_representante,",
+        "             x.comissao, x.sequencial_tabela_preco, x.numero_tabela,",
+        "             sum(x.valor_faturado) valor_faturado, sum(x.quantidade_faturado) quantidade_faturado,",
+        "             sum(x.peso_faturado) peso_faturado, sum(x.quantidade_recebido) quantidade_recebido,",
+        "             sum(x.peso_recebido) peso_recebido, sum(x.valor_recebido) valor_recebido,",
+        "             sum(x.valor_comissao) valor_comissao",
+        "        from (select fu.codigo_equipe_venda, fu.descricao_equipe_venda, pd.codigo_representante,",
+        "                     rp.razao_social nome_representante, ip.comissao, pd.sequencial_pedido,",
+        "                     nvl(ip.sequencial_tabela_preco,pd.sequencial_tabela_preco) sequencial_tabela_preco,",
+        "                     tp.numero_tabela, isp.quantidade quantidade_faturado, isp.peso peso_faturado,",
+        "                     0 quantidade_recebido, 0 peso_recebido,",
+        "                     nvl((decode(isp.tipo_unidade_medida,'U', isp.quantidade, isp.peso) * isp.valor_unitario),0) valor_faturado,",
+        "                     0 valor_recebido, 0 valor_comissao",
+        "                from norda_fin.representante re, norda_fin.cliente c, norda_ven.produto pr,",
+        "                     norda_ven.item_saida_produto isp, norda_fin.regiao_venda rv, norda_ven.pedido pd,",
+        "                     norda_ven.item_pedido ip, norda_fis.empresa emp, norda_mat.nota_saida ns,",
+        "                     norda_fin.representante rp, norda_ven.tabela_preco tp,",
+        "                     (select evu.id_equipe_venda, evu.visualiza_pedido_equipe, e.codigo_equipe_venda,",
+        "                             e.descricao descricao_equipe_venda",
+        "                        from norda_rh.funcionario f, norda_ven.equipe_venda_usuario evu, norda_ven.equipe_venda e",
+        "                       where f.username   = user",
+        "                         and evu.username = f.username",
+        "                         and e.id_equipe_venda = evu.id_equipe_venda) fu",
+        "               where ns.codigo_empresa           = emp.codigo_empresa",
+        "                 and ns.sequencial_nota_saida    = isp.sequencial_nota_saida",
+        "                 and ns.sequencial_pedido        = pd.sequencial_pedido",
+        "                 and pd.codigo_representante     = re.codigo_representante",
+        "                 and ns.codigo_cliente           = c.codigo_cliente",
+        "                 and isp.sequencial_produto      = pr.sequencial_produto",
+        "                 and pd.sequencial_regiao_venda  = rv.sequencial_regiao_venda",
+        "                 and rp.codigo_representante     = pd.codigo_representante",
+        "                 and ip.sequencial_pedido        = pd.sequencial_pedido",
+        "                 and ip.sequencial_produto       = isp.sequencial_produto",
+        "                 and tp.sequencial_tabela_preco  = nvl(ip.sequencial_tabela_preco,pd.sequencial_tabela_preco)",
+        "                 and ns.situacao not in ('C','R')",
+        "                 and pd.id_equipe_venda          is not null",
+        "                 and pd.id_equipe_venda          = fu.id_equipe_venda",
+        "                 and pd.usuario_digitacao        = decode(fu.visualiza_pedido_equipe,1,pd.usuario_digitacao,user)",
+        "                 and pd.codigo_empresa = :codigo_empresa",
+        "                 and pd.codigo_representante = decode(:codigo_representante,0, pd.codigo_representante, :codigo_representante)",
+        "                 and pd.data_faturamento between :data_inicial and :data_final",
+        "                 and ((:filtrar_equipe = 0) or ((:filtrar_equipe = 1) and (fu.codigo_equipe_venda in (select c.caracter from norda.clausula_in c where c.chave = 10))))",
+        "              union all",
+        "              select v.codigo_equipe_venda, v.descricao_equipe_venda, v.codigo_representante, v.nome_representante,",
+        "                     c.aliquota_comissao, v.sequencial_pedido, tabela_preco.sequencial_tabela_preco,",
+        "                     tabela_preco.numero_tabela, 0 quantidade_faturado, 0 peso_faturado,",
+        "                     v.quantidade_recebido, v.peso_recebido, 0 valor_faturado,",
+        "                     sum(case when ec.operacao = 'C' then c.valor_base else c.valor_base * (-1) end) valor_recebido,",
+        "                     sum(case when ec.operacao = 'C' then c.valor else c.valor * (-1)end) valor_comissao",
+        "                from norda_fin.conta_corrente_agente c, norda_ven.v_pedidos_faturados v, norda_fin.especie_comissao ec,",
+        "                     (select t.*, tp.numero_tabela, tp.descricao descricao_tabela",
+        "                        from (select s.sequencial_pedido, s.aliquota_comissao, min(sequencial_tabela_preco) sequencial_tabela_preco",
+        "                                from (select c.sequencial_pedido, c.aliquota_comissao,",
+        "                                             nvl(ip.sequencial_tabela_preco, p.sequencial_tabela_preco) sequencial_tabela_preco",
+        "                                        from norda_fin.conta_corrente_agente c, norda_ven.item_pedido ip, norda_ven.pedido p",
+        "                                       where ip.sequencial_pedido = p.sequencial_pedido",
+        "                                         and p.sequencial_pedido = c.sequencial_pedido",
+        "                                         and ip.comissao = c.aliquota_comissao",
+        "                                         and p.codigo_empresa = :codigo_empresa",
+        "                                         and c.codigo_representante = decode(:codigo_representante,0, c.codigo_representante, :codigo_representante)",
+        "                                         and c.data between :data_inicial and :data_final",
+        "                                      union all",
+        "                                      select c.sequencial_pedido, c.aliquota_comissao, p.sequencial_tabela_preco sequencial_tabela_preco",
+        "                                        from norda_fin.conta_corrente_agente c, norda_ven.item_pedido ip, norda_ven.pedido p",
+        "                                       where ip.sequencial_pedido = p.sequencial_pedido",
+        "                                         and p.sequencial_pedido = c.sequencial_pedido",
+        "                                         and p.codigo_empresa = :codigo_empresa",
+        "                                         and c.codigo_representante = decode(:codigo_representante,0, c.codigo_representante, :codigo_representante)",
+        "                                         and c.data between :data_inicial and :data_final",
+        "                                         and NOT EXISTS (SELECT 1",
+        "                                                           FROM NORDA_VEN.ITEM_PEDIDO IPP",
+        "                                                          WHERE IPP.COMISSAO = C.ALIQUOTA_COMISSAO",
+        "                                                            AND IPP.SEQUENCIAL_PEDIDO = C.SEQUENCIAL_PEDIDO)) s",
+        "                               group by s.sequencial_pedido, s.aliquota_comissao) t,",
+        "                             norda_ven.tabela_preco tp",
+        "                       where tp.sequencial_tabela_preco = t.sequencial_tabela_preco) tabela_preco",
+        "               where c.sequencial_especie_comissao = ec.sequencial_especie_comissao",
+        "                 and tabela_preco.sequencial_pedido = c.sequencial_pedido",
+        "                 and tabela_preco.aliquota_comissao = c.aliquota_comissao",
+        "                 and c.sequencial_pedido = v.sequencial_pedido",
+        "                 and c.sequencial_titulo_liberacao = v.sequencial_titulo_receber",
+        "                 and v.codigo_empresa = :codigo_empresa",
+        "                 and v.codigo_representante = decode(:codigo_representante,0, v.codigo_representante, :codigo_representante)",
+        "                 and c.data between :data_inicial and :data_final",
+        "                 and ((:filtrar_equipe = 0) or ((:filtrar_equipe = 1) and (v.codigo_equipe_venda in (select c.caracter from norda.clausula_in c where c.chave = 10))))",
+        "               group by v.codigo_equipe_venda, v.descricao_equipe_venda, v.codigo_representante, v.nome_representante,",
+        "                        c.aliquota_comissao, v.sequencial_pedido, tabela_preco.sequencial_tabela_preco,",
+        "                        tabela_preco.numero_tabela, v.quantidade_faturado, v.peso_faturado,",
+        "                        v.quantidade_recebido, v.peso_recebido) x",
+        "       group by x.codigo_equipe_venda, x.descricao_equipe_venda, x.codigo_representante, x.nome_representante,",
+        "                x.comissao, x.sequencial_tabela_preco, x.numero_tabela) z",
+    };
+}
+
+} // namespace
+
+namespace Ven111Queries {
+
+QStringList Empresa()
+{
+    return {"select * from(",
+            "select emp.codigo_empresa,",
+            "       '('||to_char(emp.codigo_empresa,'09')||') '||emp.razao_social razao_social,",
+            "       emp.uf,",
+            "       emp.cidade ||' - ' ||emp.uf cidade,",
+            "       emp.razao_social nome_empresa,",
+            "       p.filtro_digitacao_pedido",
+            "  from norda_fis.empresa emp, norda_ven.parametros p",
+            " where norda.permissao_empresa(emp.codigo_empresa) = 1",
+            "   and p.codigo_empresa = emp.codigo_empresa",
+            ")order by razao_social"};
+}
+
+QStringList Relatorio()
+{
+    QStringList sql{
+        "select z.codigo_equipe_venda, z.codigo_equipe_venda id_equipe_venda, z.descricao_equipe_venda equipe,",
+        "       z.codigo_representante, z.codigo_representante||' '||z.nome_representante agente,",
+        "       z.comissao aliquota_comissao, z.sequencial_tabela_preco, z.numero_tabela,",
+        "       z.quantidade_faturado, z.peso_faturado, z.valor_faturado,",
+        "       z.quantidade_recebido, z.peso_recebido, z.valor_recebido, z.valor_comissao,",
+        "       count(*)over(partition by z.codigo_equipe_venda, z.codigo_representante order by z.codigo_equipe_venda, z.codigo_representante) quantidade_aliquotas"};
+    sql << totals();
+    sql << "order by to_number(z.codigo_equipe_venda), z.codigo_representante, z.numero_tabela";
+    return sql;
+}
+
+QStringList Resumo()
+{
+    QStringList sql{
+        "select z.numero_tabela,",
+        "       sum(z.quantidade_faturado) quantidade_faturado, sum(z.peso_faturado) peso_faturado,",
+        "       sum(z.valor_faturado) valor_faturado, sum(z.quantidade_recebido) quantidade_recebido,",
+        "       sum(z.peso_recebido) peso_recebido, sum(z.valor_recebido) valor_recebido,",
+        "       sum(z.valor_comissao) valor_comissao,",
+        "       case when sum(z.valor_recebido) = 0 then 0 else (sum(z.valor_comissao) / sum(z.valor_recebido))*100 end aliquota_comissao"};
+    sql << totals();
+    sql << "group by z.numero_tabela" << "order by sum(z.valor_recebido) desc";
+    return sql;
+}
+
+QStringList AgenteLookup(bool filterTeams)
+{
+    QStringList sql{
+        "SELECT DISTINCT R.CODIGO_REPRESENTANTE \"Código\",",
+        "       R.NOME_FANTASIA \"Nome Fantasia\",",
+        "       R.RAZAO_SOCIAL \"Razão Social\"",
+        "  FROM NORDA_VEN.V_ENTIDADE           E,",
+        "       NORDA_FIN.REPRESENTANTE        R,",
+        "       NORDA_VEN.EQUIPE_VENDA_MEMBRO  EVM,",
+        "       NORDA_VEN.EQUIPE_VENDA         EV,",
+        "       (SELECT DISTINCT EVU.ID_EQUIPE_VENDA, EVU.USERNAME, EVU.VISUALIZA_PEDIDO_EQUIPE, F.ID_ENTIDADE",
+        "          FROM NORDA_VEN.EQUIPE_VENDA_USUARIO EVU, NORDA_RH.FUNCIONARIO F",
+        "         WHERE F.USERNAME = EVU.USERNAME",
+        "           AND F.USERNAME = TRIM(USER)) EU",
+        " WHERE E.ID_ENTIDADE = R.ID_ENTIDADE",
+        "   AND R.CODIGO_REPRESENTANTE = EVM.CODIGO_REPRESENTANTE",
+        "   AND EVM.ID_EQUIPE_VENDA = EV.ID_EQUIPE_VENDA",
+        "   AND EV.ID_EQUIPE_VENDA  = EU.ID_EQUIPE_VENDA",
+        "   AND ((EU.VISUALIZA_PEDIDO_EQUIPE = 1) OR         (EU.VISUALIZA_PEDIDO_EQUIPE = 0 AND R.ID_ENTIDADE = EU.ID_ENTIDADE))"};
+    if (filterTeams)
+        sql << "   AND EV.CODIGO_EQUIPE_VENDA in (select c.caracter from norda.clausula_in c where c.chave = 10) ";
+    return sql;
+}
+
+QStringList EquipeLookup()
+{
+    return {" select /*PRG #347*/ e.codigo_equipe_venda \"Código\", e.Descricao \"Descricao\"",
+            "from norda_ven.equipe_venda e ,         norda_ven.equipe_venda_usuario eu   where e.id_equipe_venda = eu.id_equipe_venda     and eu.username = user  order by to_char(e.codigo_equipe_venda,'FM00000')"};
+}
+
+QStringList AgenteCheck()
+{
+    return {"SELECT /*PRG# 344*/ DISTINCT PED.CODIGO_REPRESENTANTE \"Agente\",",
+            "       REP.razao_social \"Descrição\",",
+            "       PED.SEQUENCIAL_ROMANEIO \"Romaneio\",",
+            "       PED.SEQUENCIAL_PEDIDO \"Pedido\"",
+            "  FROM NORDA_VEN.PEDIDO PED, NORDA_FIN.REPRESENTANTE REP",
+            " WHERE PED.CODIGO_REPRESENTANTE = REP.CODIGO_REPRESENTANTE",
+            "   AND REP.CODIGO_REPRESENTANTE = :codigo_representante",
+            "   AND PED.CODIGO_EMPRESA = :codigo_empresa",
+            "   AND EXISTS (SELECT 1",
+            "                 FROM NORDA_VEN.EQUIPE_VENDA_MEMBRO  EM,",
+            "                      NORDA_VEN.EQUIPE_VENDA_USUARIO EU,",
+            "                      NORDA_VEN.EQUIPE_VENDA EV",
+            "                WHERE EM.ID_EQUIPE_VENDA = EU.ID_EQUIPE_VENDA",
+            "                  AND EM.ID_EQUIPE_VENDA = EV.ID_EQUIPE_VENDA",
+            "                  AND EU.ID_EQUIPE_VENDA = EV.ID_EQUIPE_VENDA",
+            "                  AND EM.CODIGO_REPRESENTANTE = PED.CODIGO_REPRESENTANTE",
+            "                  AND EU.USERNAME = USER",
+            "               UNION ALL",
+            "               SELECT 1",
+            "                 FROM NORDA_VEN.EQUIPE_VENDA_USUARIO EU",
+            "                WHERE EU.ID_EQUIPE_VENDA = PED.ID_EQUIPE_VENDA",
+            "                  AND EU.USERNAME = USER)",
+            " ORDER BY PED.SEQUENCIAL_PEDIDO DESC"};
+}
+
+}
