@@ -2,7 +2,9 @@
 
 #include "platform/core/FormatSettings.h"
 
+#include <QHash>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -49,22 +51,57 @@ Section parseSection(const QString &s)
     return sec;
 }
 
+const double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+
+// `absValue` already rounded to sec.maxDec places.
 QString digits(double absValue, const Section &sec)
 {
-    // Fixed text with maxDec decimals, then drop optional trailing zeros.
-    QString fixed = QString::number(DisplayFormat::RoundHalfAway(absValue, sec.maxDec), 'f', sec.maxDec);
-    QString intPart = fixed, decPart;
-    const int dot = fixed.indexOf(QLatin1Char('.'));
-    if (dot >= 0) {
-        intPart = fixed.left(dot);
-        decPart = fixed.mid(dot + 1);
+    QString intPart, decPart;
+    if (sec.maxDec <= 9 && absValue * kPow10[sec.maxDec] < 9e15) {
+        // Whole numbers of the last decimal place: exact and quick.
+        const long long scale = (long long)kPow10[sec.maxDec];
+        const long long units = std::llround(absValue * kPow10[sec.maxDec]);
+        long long ip = units / scale, dp = units % scale;
+        // Digits written backwards into a small buffer, grouping as they go.
+        QChar buf[64];
+        int n = 0;
+        const QChar sep = FormatSettings::ThousandSeparator();
+        int count = 0;
+        do {
+            if (sec.grouping && count > 0 && count % 3 == 0) buf[n++] = sep;
+            buf[n++] = QLatin1Char(char('0' + ip % 10));
+            ip /= 10;
+            ++count;
+        } while (ip > 0);
+        while (count < sec.minInt) {
+            if (sec.grouping && count % 3 == 0) buf[n++] = sep;
+            buf[n++] = QLatin1Char('0');
+            ++count;
+        }
+        if (units / scale == 0 && sec.minInt == 0) n = 0;    // "#.##" prints ".5" style without the 0
+        std::reverse(buf, buf + n);
+        int decimals = sec.maxDec;
+        while (decimals > sec.minDec && dp % 10 == 0) {
+            dp /= 10;
+            --decimals;
+        }
+        if (decimals > 0) {
+            buf[n++] = FormatSettings::DecimalSeparator();
+            for (int i = decimals - 1; i >= 0; --i) {
+                buf[n + i] = QLatin1Char(char('0' + dp % 10));
+                dp /= 10;
+            }
+            n += decimals;
+        }
+        if (n == 0) return QStringLiteral("0");
+        return QString(buf, n);
     }
+    const QString fixed = QString::number(absValue, 'f', sec.maxDec);
+    const int dot = fixed.indexOf(QLatin1Char('.'));
+    intPart = dot >= 0 ? fixed.left(dot) : fixed;
+    if (dot >= 0) decPart = fixed.mid(dot + 1);
     while (decPart.size() > sec.minDec && decPart.endsWith(QLatin1Char('0')))
         decPart.chop(1);
-    if (intPart == QLatin1String("0") && sec.minInt == 0)
-        intPart.clear();
-    while (intPart.size() < sec.minInt)
-        intPart.prepend(QLatin1Char('0'));
     if (sec.grouping && intPart.size() > 3) {
         const QChar sep = FormatSettings::ThousandSeparator();
         QString grouped;
@@ -77,8 +114,28 @@ QString digits(double absValue, const Section &sec)
     }
     QString out = intPart;
     if (!decPart.isEmpty()) out += FormatSettings::DecimalSeparator() + decPart;
-    if (out.isEmpty()) out = QStringLiteral("0");
     return out;
+}
+
+struct Parsed {
+    QStringList parts;
+    Section pos, neg, zero;
+};
+
+// Formats are few and used on every row: parse each once.
+const Parsed &parsed(const QString &format)
+{
+    static QHash<QString, Parsed> cache;
+    auto it = cache.find(format);
+    if (it == cache.end()) {
+        Parsed p;
+        p.parts = format.split(QLatin1Char(';'));
+        p.pos = parseSection(p.parts.at(0));
+        if (p.parts.size() >= 2) p.neg = parseSection(p.parts.at(1));
+        if (p.parts.size() >= 3) p.zero = parseSection(p.parts.at(2));
+        it = cache.insert(format, p);
+    }
+    return *it;
 }
 }
 
@@ -86,36 +143,36 @@ namespace DisplayFormat {
 
 double RoundHalfAway(double value, int decimals)
 {
-    // Through the shortest decimal text first, so 0.125 stays 0.125 and 2.675 rounds up.
-    const double p = std::pow(10.0, decimals);
-    const double scaled = QString::number(std::fabs(value) * p, 'g', 15).toDouble();
-    const double r = std::floor(scaled + 0.5) / p;
+    // A few units of the last binary place are allowed for, so that 2.675 (stored as
+    // 2.67499999...) rounds up as its decimal text says.
+    const double p = decimals >= 0 && decimals <= 9 ? kPow10[decimals] : std::pow(10.0, decimals);
+    const double scaled = std::fabs(value) * p;
+    const double r = std::floor(scaled + 0.5 + scaled * 4e-16) / p;
     return value < 0 ? -r : r;
 }
 
 QString FormatFloat(const QString &format, double value)
 {
-    if (format.isEmpty())
+    if (format.isEmpty() || !std::isfinite(value))
         return FormatSettings::FloatToStr(value);
-    const QStringList parts = format.split(QLatin1Char(';'));
-    const Section pos = parseSection(parts.at(0));
-    if (!std::isfinite(value))
-        return FormatSettings::FloatToStr(value);
+    const Parsed &f = parsed(format);
+    const Section &pos = f.pos;
 
     // Zero after rounding uses the third section when there is one.
     const double rounded = RoundHalfAway(value, pos.maxDec);
-    if (rounded == 0 && parts.size() >= 3 && !parts.at(2).isEmpty()) {
-        const Section zero = parseSection(parts.at(2));
+    if (rounded == 0 && f.parts.size() >= 3 && !f.parts.at(2).isEmpty()) {
+        const Section &zero = f.zero;
         return zero.hasDigits ? zero.prefix + digits(0, zero) + zero.suffix : zero.prefix;
     }
     if (value < 0 && rounded != 0) {
-        if (parts.size() >= 2 && !parts.at(1).isEmpty()) {
-            const Section neg = parseSection(parts.at(1));
-            return neg.hasDigits ? neg.prefix + digits(-value, neg) + neg.suffix : neg.prefix;
+        if (f.parts.size() >= 2 && !f.parts.at(1).isEmpty()) {
+            const Section &neg = f.neg;
+            return neg.hasDigits ? neg.prefix + digits(-RoundHalfAway(value, neg.maxDec), neg) + neg.suffix : neg.prefix;
         }
-        return QLatin1Char('-') + pos.prefix + digits(-value, pos) + pos.suffix;
+        return QLatin1Char('-') + pos.prefix + digits(-rounded, pos) + pos.suffix;
     }
     if (!pos.hasDigits) return pos.prefix;
-    return pos.prefix + digits(std::fabs(value), pos) + pos.suffix;
+    if (pos.prefix.isEmpty() && pos.suffix.isEmpty()) return digits(rounded, pos);
+    return pos.prefix + digits(rounded, pos) + pos.suffix;
 }
 }

@@ -10,33 +10,17 @@
 #include <QHash>
 #include <QImage>
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace {
-// Text is measured at a fixed high resolution so that the layout does not depend on the
-// device that will show it.
-constexpr double kRefDpi = 1200.0;
-constexpr double kPxToMM = 25.4 / kRefDpi;
 constexpr double kEps = 1e-6;
-
-const QPaintDevice *referenceDevice()
-{
-    static QImage *img = [] {
-        auto *i = new QImage(1, 1, QImage::Format_RGB32);
-        i->setDotsPerMeterX(int(kRefDpi / 0.0254 + 0.5));
-        i->setDotsPerMeterY(int(kRefDpi / 0.0254 + 0.5));
-        return i;
-    }();
-    return img;
-}
 
 enum SysVarCode : quint8 { svNone = 0 };
 
 // A band's content before it is placed: items relative to the band's top.
 struct Prepared {
     std::vector<TDrawItem> items;
-    std::vector<quint8> sysvars;     // parallel to items: TRSystemVariable::VarType + 1, or 0
-    std::vector<quint8> aligns;
     std::vector<TRSubReport *> subs;
     double height = 0;
 };
@@ -89,10 +73,13 @@ private:
     double textWidth(int font, const QString &text);
     QStringList wrap(int font, const QString &text, double widthMM);
     void emitText(Prepared &p, const TRTextElement *e, const QString &text, double top, double boxHeight);
+    TDrawItem textItem(const TRTextElement *e, double top, double boxHeight);
+    qint16 formatIndex(const TRTextElement *e);
     int fieldIndex(const void *key, TReportPipeline *pipe, const QString &field);
     QString fieldText(const TRTextElement *e, TReportPipeline *pipe, const QString &field);
     QString breakKey(TReportPipeline *pipe, const TReportGroup *g);
     void resolveSystemVariables();
+    static void mergeRules(TReportPage &page);
 
     TReport &m_main;
     std::shared_ptr<TReportDocument> m_doc;
@@ -100,7 +87,7 @@ private:
     std::vector<TRDBCalc *> m_calcs;
     std::vector<TRDBText *> m_texts;
     std::unordered_map<const void *, int> m_fieldIdx;
-    std::vector<QFontMetricsF> m_metrics;
+    std::unordered_map<const void *, int> m_formatIdx;
     QHash<qint64, int> m_imageIndex;
 
     QSizeF m_pageSize;
@@ -113,26 +100,9 @@ private:
 
 // ---------------------------------------------------------------- helpers
 
-int TReportLayout::fontIndex(const TRFont &f)
-{
-    auto &fonts = m_doc->m_fonts;
-    for (size_t i = 0; i < fonts.size(); ++i)
-        if (fonts[i].spec == f) return int(i);
-    TReportDocument::FontEntry e;
-    e.spec = f;
-    e.font = TReportDocument::QtFont(f);
-    QFontMetricsF fm(e.font, referenceDevice());
-    e.ascent = fm.ascent() * kPxToMM;
-    e.lineSpacing = fm.lineSpacing() * kPxToMM;
-    fonts.push_back(e);
-    m_metrics.push_back(fm);
-    return int(fonts.size() - 1);
-}
+int TReportLayout::fontIndex(const TRFont &f) { return m_doc->addFont(f); }
 
-double TReportLayout::textWidth(int font, const QString &text)
-{
-    return m_metrics[size_t(font)].horizontalAdvance(text) * kPxToMM;
-}
+double TReportLayout::textWidth(int font, const QString &text) { return m_doc->TextWidth(font, text); }
 
 QStringList TReportLayout::wrap(int font, const QString &text, double widthMM)
 {
@@ -203,6 +173,7 @@ QString TReportLayout::breakKey(TReportPipeline *pipe, const TReportGroup *g)
 
 void TReportLayout::emitText(Prepared &p, const TRTextElement *e, const QString &text, double top, double boxHeight)
 {
+    TDrawItem it;
     if (!e->Transparent()) {
         TDrawItem bg;
         bg.kind = TDrawItem::Rect;
@@ -212,31 +183,36 @@ void TReportLayout::emitText(Prepared &p, const TRTextElement *e, const QString 
         bg.h = float(boxHeight);
         bg.fill = e->BackColor().rgba();
         p.items.push_back(bg);
-        p.sysvars.push_back(0);
-        p.aligns.push_back(0);
     }
     if (text.isEmpty()) return;
+    p.items.push_back(textItem(e, top, boxHeight));
+    p.items.back().text = text;
+}
+
+qint16 TReportLayout::formatIndex(const TRTextElement *e)
+{
+    const void *key = &e->DisplayFormat();
+    auto it = m_formatIdx.find(key);
+    if (it != m_formatIdx.end() && m_doc->m_formats.at(it->second) == e->DisplayFormat()) return qint16(it->second);
+    const int idx = m_doc->addFormat(e->DisplayFormat());
+    m_formatIdx[key] = idx;
+    return qint16(idx);
+}
+
+TDrawItem TReportLayout::textItem(const TRTextElement *e, double top, double boxHeight)
+{
     const int font = fontIndex(e->Font());
     TDrawItem it;
     it.kind = TDrawItem::Text;
     it.font = quint16(font);
     it.color = e->Font().color.rgba();
-    it.text = text;
+    it.align = quint8(e->Alignment());
+    it.autoSize = e->AutoSize();
+    it.x = float(m_left + m_xOffset + e->Left());
     it.y = float(top);
-    it.h = float(boxHeight > 0 ? boxHeight : m_doc->m_fonts[size_t(font)].lineSpacing);
-    const double left = m_left + m_xOffset + e->Left();
-    const double w = textWidth(font, text);
-    double x = left;
-    if (e->Alignment() == TRAlignment::Right) x = left + e->Width() - w;
-    else if (e->Alignment() == TRAlignment::Center) x = left + (e->Width() - w) / 2;
-    it.x = float(x);
-    it.cx = float(left);
     it.w = float(e->Width());
-    // Text wider than a fixed box is cut at the box's edges.
-    it.clip = !e->AutoSize() && w > e->Width() + 0.05;
-    p.items.push_back(it);
-    p.sysvars.push_back(0);
-    p.aligns.push_back(0);
+    it.h = float(boxHeight > 0 ? boxHeight : m_doc->m_fonts[size_t(font)].lineSpacing);
+    return it;
 }
 
 // ---------------------------------------------------------------- bands
@@ -252,6 +228,19 @@ void TReportLayout::prepare(TReportBand *band, Prepared &p)
         TReportElement *e = ep.get();
         if (auto *t = dynamic_cast<TRDBText *>(e)) {
             TReportPipeline *tp = t->Pipeline() ? t->Pipeline() : pipe;
+            // Numbers with a display format are formatted when drawn: the layout keeps the value.
+            if (!t->SuppressRepeatedValues() && !t->WordWrap() && !t->DisplayFormat().isEmpty() && tp && !tp->Eof()) {
+                const int idx = fieldIndex(t, tp, t->Field());
+                bool ok = false;
+                const double d = idx >= 0 && !tp->IsNull(idx) ? tp->Value(idx).toDouble(&ok) : 0;
+                if (ok) {
+                    if (!e->Visible()) continue;
+                    p.items.push_back(textItem(t, t->Top(), t->Height()));
+                    p.items.back().number = d;
+                    p.items.back().format = formatIndex(t);
+                    continue;
+                }
+            }
             QString text = fieldText(t, tp, t->Field());
             // The comparison runs on every row, printed or not.
             bool suppressed = false;
@@ -279,9 +268,13 @@ void TReportLayout::prepare(TReportBand *band, Prepared &p)
             emitText(p, l, l->Caption(), l->Top(), l->Height());
         } else if (auto *c = dynamic_cast<TRDBCalc *>(e)) {
             const double v = c->CalcType() == TRDBCalc::Count ? double(c->m_count) : c->m_value;
-            emitText(p, c, c->DisplayFormat().isEmpty() ? FormatSettings::FloatToStr(v)
-                                                        : DisplayFormat::FormatFloat(c->DisplayFormat(), v),
-                     c->Top(), c->Height());
+            if (c->DisplayFormat().isEmpty()) {
+                emitText(p, c, FormatSettings::FloatToStr(v), c->Top(), c->Height());
+            } else {
+                p.items.push_back(textItem(c, c->Top(), c->Height()));
+                p.items.back().number = v;
+                p.items.back().format = formatIndex(c);
+            }
         } else if (auto *m = dynamic_cast<TRMemo *>(e)) {
             TReportPipeline *mp = m->Pipeline() ? m->Pipeline() : pipe;
             const QString text = m->Field().isEmpty() ? m->Lines() : fieldText(m, mp, m->Field());
@@ -302,17 +295,8 @@ void TReportLayout::prepare(TReportBand *band, Prepared &p)
             if (m->Stretch())
                 p.height = std::max(p.height, m->Top() + std::max(m->Height(), shown * ls));
         } else if (auto *v = dynamic_cast<TRSystemVariable *>(e)) {
-            TDrawItem it;
-            it.kind = TDrawItem::Text;
-            it.font = quint16(fontIndex(v->Font()));
-            it.color = v->Font().color.rgba();
-            it.x = float(m_left + m_xOffset + v->Left());
-            it.y = float(v->Top());
-            it.w = float(v->Width());
-            it.h = float(v->Height());
-            p.items.push_back(it);
-            p.sysvars.push_back(quint8(v->Type() + 1));
-            p.aligns.push_back(quint8(v->Alignment()));
+            p.items.push_back(textItem(v, v->Top(), v->Height()));
+            p.items.back().sysvar = quint8(v->Type() + 1);
         } else if (auto *ln = dynamic_cast<TRLine *>(e)) {
             TDrawItem it;
             it.kind = TDrawItem::Line;
@@ -324,11 +308,9 @@ void TReportLayout::prepare(TReportBand *band, Prepared &p)
                 it.w = float(ln->Width());
             } else {
                 it.h = float(ln->Height());
-                it.clip = ln->StretchWithParent();    // reaches the band's final bottom
+                it.autoSize = ln->StretchWithParent();    // reaches the band's final bottom
             }
             p.items.push_back(it);
-            p.sysvars.push_back(0);
-            p.aligns.push_back(0);
         } else if (auto *s = dynamic_cast<TRShape *>(e)) {
             TDrawItem it;
             it.kind = TDrawItem::Rect;
@@ -340,8 +322,6 @@ void TReportLayout::prepare(TReportBand *band, Prepared &p)
             it.pen = s->Outline() ? float(s->PenWeight()) : 0.f;
             it.color = s->PenColor().rgba();
             p.items.push_back(it);
-            p.sysvars.push_back(0);
-            p.aligns.push_back(0);
         } else if (auto *im = dynamic_cast<TRImage *>(e)) {
             const QImage &img = im->Picture();
             if (img.isNull()) continue;
@@ -375,34 +355,24 @@ void TReportLayout::prepare(TReportBand *band, Prepared &p)
             it.w = float(r.width());
             it.h = float(r.height());
             p.items.push_back(it);
-            p.sysvars.push_back(0);
-            p.aligns.push_back(0);
         } else if (auto *sub = dynamic_cast<TRSubReport *>(e)) {
             p.subs.push_back(sub);
         }
     }
     // Stretching vertical lines reach the band's final bottom.
     for (auto &it : p.items)
-        if (it.kind == TDrawItem::Line && it.clip) {
+        if (it.kind == TDrawItem::Line && it.autoSize) {
             it.h = float(p.height - it.y);
-            it.clip = false;
+            it.autoSize = false;
         }
 }
 
 void TReportLayout::append(const Prepared &p, double y)
 {
     auto &items = m_doc->m_pages[size_t(m_page)].items;
-    items.reserve(items.size() + p.items.size());
-    for (size_t i = 0; i < p.items.size(); ++i) {
-        TDrawItem it = p.items[i];
-        it.y = float(it.y + y);
-        if (p.sysvars[i]) {
-            // Resolved once the page count is known: the code rides in `image`, the
-            // alignment in `fill`.
-            it.image = -1 - int(p.sysvars[i]);
-            it.fill = p.aligns[i];
-        }
-        items.push_back(std::move(it));
+    for (const TDrawItem &src : p.items) {
+        items.push_back(src);
+        items.back().y = float(src.y + y);
     }
 }
 
@@ -680,6 +650,7 @@ std::shared_ptr<TReportDocument> TReportLayout::Run()
     runBody(&m_main, true);
     finishPage();
     resolveSystemVariables();
+    for (auto &page : m_doc->m_pages) mergeRules(page);
     return m_doc;
 }
 
@@ -690,11 +661,9 @@ void TReportLayout::resolveSystemVariables()
     const QString time = m_printTime.time().toString(QStringLiteral("HH:mm:ss"));
     for (int p = 0; p < count; ++p) {
         for (TDrawItem &it : m_doc->m_pages[size_t(p)].items) {
-            if (it.image > -2) continue;
-            const auto type = TRSystemVariable::VarType(-2 - it.image);
-            const auto align = TRAlignment(it.fill);
-            it.image = -1;
-            it.fill = 0;
+            if (!it.sysvar) continue;
+            const auto type = TRSystemVariable::VarType(it.sysvar - 1);
+            it.sysvar = 0;
             switch (type) {
             case TRSystemVariable::PageNo: it.text = QString::number(p + 1); break;
             case TRSystemVariable::PageCount: it.text = QString::number(count); break;
@@ -704,11 +673,44 @@ void TReportLayout::resolveSystemVariables()
             case TRSystemVariable::PrintDateTime: it.text = date + QLatin1Char(' ') + time; break;
             case TRSystemVariable::DocumentName: it.text = m_doc->m_docName; break;
             }
-            const double w = textWidth(it.font, it.text);
-            if (align == TRAlignment::Right) it.x += float(it.w - w);
-            else if (align == TRAlignment::Center) it.x += float((it.w - w) / 2);
         }
     }
+}
+
+void TReportLayout::mergeRules(TReportPage &page)
+{
+    // The column rules of consecutive rows become one line each: fewer items to draw and a
+    // smaller PDF, the same picture.
+    std::vector<size_t> rules;
+    for (size_t i = 0; i < page.items.size(); ++i) {
+        const TDrawItem &it = page.items[i];
+        if (it.kind == TDrawItem::Line && it.w == 0 && it.h > 0) rules.push_back(i);
+    }
+    if (rules.size() < 2) return;
+    std::stable_sort(rules.begin(), rules.end(), [&](size_t a, size_t b) {
+        const TDrawItem &x = page.items[a], &y = page.items[b];
+        if (x.x != y.x) return x.x < y.x;
+        if (x.pen != y.pen) return x.pen < y.pen;
+        if (x.color != y.color) return x.color < y.color;
+        return x.y < y.y;
+    });
+    std::vector<bool> dropped(page.items.size(), false);
+    size_t keep = rules[0];
+    for (size_t k = 1; k < rules.size(); ++k) {
+        TDrawItem &a = page.items[keep];
+        const TDrawItem &b = page.items[rules[k]];
+        if (a.x == b.x && a.pen == b.pen && a.color == b.color && b.y <= a.y + a.h + 1e-4f && b.y >= a.y) {
+            a.h = std::max(a.h, b.y + b.h - a.y);
+            dropped[rules[k]] = true;
+        } else {
+            keep = rules[k];
+        }
+    }
+    std::vector<TDrawItem> out;
+    out.reserve(page.items.size());
+    for (size_t i = 0; i < page.items.size(); ++i)
+        if (!dropped[i]) out.push_back(std::move(page.items[i]));
+    page.items.swap(out);
 }
 
 std::shared_ptr<TReportDocument> TReport::Generate()

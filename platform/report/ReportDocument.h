@@ -15,15 +15,18 @@ class QPainter;
 struct TDrawItem {
     enum Kind : quint8 { Text, Line, Rect, Image };
     Kind kind = Text;
-    bool clip = false;          // text wider than its box: clip to x..x+w
-    quint16 font = 0;           // index into the font table
-    float x = 0, y = 0;         // text: pen start x and box top; others: top-left
-    float cx = 0;               // text: left of its box (the clip box is cx, y, w, h)
-    float w = 0, h = 0;         // box (clip box for text; line end offset for lines)
+    quint8 align = 0;           // text: TRAlignment within the box
+    bool autoSize = false;      // text: may run past its box
+    quint8 sysvar = 0;          // text: TRSystemVariable::VarType + 1 until resolved
+    quint16 font = 0;           // text: index into the font table
+    qint16 format = -1;         // text: display format of `number` (formatted when drawn)
+    float x = 0, y = 0;         // top-left of the box (text, rectangle, image) or line start
+    float w = 0, h = 0;         // box size; for lines the offset to the line's end
     QRgb color = 0xff000000;    // text / pen colour
     QRgb fill = 0;              // rectangle fill (alpha 0: none)
     float pen = 0;              // line / outline width in points (0: no outline)
     int image = -1;             // index into the picture table
+    double number = 0;
     QString text;
 };
 
@@ -49,6 +52,17 @@ public:
 
     // All text of a page, in drawing order (tests and diagnostics).
     QStringList PageTexts(int index) const;
+    struct TextRun {
+        QString text;
+        double x, y;    // mm: start of the text and top of its box
+    };
+    std::vector<TextRun> PageTextRuns(int index) const;
+
+    // The text a text item prints and where it starts (mm).
+    QString ItemText(const TDrawItem &item) const;
+    double ItemTextX(const TDrawItem &item, const QString &text) const;
+    // Width in mm of a text in one of the document's fonts.
+    double TextWidth(int font, const QString &text) const;
 
     // Layout helpers shared with the engine.
     static QFont QtFont(const TRFont &f);
@@ -62,11 +76,17 @@ private:
         QFont font;
         double ascent = 0;      // mm
         double lineSpacing = 0; // mm
+        // Per-character advances in mm, measured on first use (negative: not yet).
+        mutable std::vector<double> advances;
+        mutable std::vector<quint32> glyphs;
     };
+    int addFont(const TRFont &f);
+    int addFormat(const QString &f);
     QSizeF m_pageSize;
     QPageLayout::Orientation m_orientation = QPageLayout::Portrait;
     QString m_docName;
     std::vector<TReportPage> m_pages;
     std::vector<FontEntry> m_fonts;
     std::vector<QImage> m_images;
+    QStringList m_formats;
 };

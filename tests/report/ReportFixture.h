@@ -15,8 +15,8 @@ inline QList<Hit> findText(const TReportDocument &doc, const QString &text)
 {
     QList<Hit> hits;
     for (int p = 0; p < doc.PageCount(); ++p)
-        for (const TDrawItem &it : doc.Page(p).items)
-            if (it.kind == TDrawItem::Text && it.text == text) hits << Hit{p, it.x, it.y};
+        for (const auto &run : doc.PageTextRuns(p))
+            if (run.text == text) hits << Hit{p, run.x, run.y};
     return hits;
 }
 

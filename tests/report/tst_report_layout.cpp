@@ -156,11 +156,12 @@ private slots:
         QVERIFY2(last.y > 24 + 3 * 3, qPrintable(texts.join('|')));
         const Hit a2 = findText(*doc, "A2").at(0);
         QVERIFY2(a2.y >= last.y + lineSpacing * 0.9, qPrintable(QString::number(a2.y)));
-        // The stretching rule reaches the band's new bottom.
+        // The stretching rule reaches the band's new bottom: with the next row's rule it makes
+        // one unbroken line down to the end of the second row.
         double lineBottom = 0;
         for (const TDrawItem &it : doc->Page(0).items)
             if (it.kind == TDrawItem::Line && it.x == 10.f && it.y == 24.f) lineBottom = it.y + it.h;
-        QCOMPARE(lineBottom, double(a2.y));
+        QCOMPARE(lineBottom, double(a2.y) + 5);
     }
 
     void pageNofM()
@@ -178,9 +179,9 @@ private slots:
         }
         // Every row printed exactly once, none below the body.
         for (int p = 0; p < n; ++p)
-            for (const TDrawItem &it : doc->Page(p).items)
-                if (it.kind == TDrawItem::Text && it.text.startsWith('A') && it.text.size() > 1)
-                    QVERIFY(it.y + 5 <= 85.0 + 1e-4);
+            for (const auto &run : doc->PageTextRuns(p))
+                if (run.text.startsWith('A') && run.text.size() > 1)
+                    QVERIFY(run.y + 5 <= 85.0 + 1e-4);
     }
 
     void emptyReport()

@@ -1,0 +1,143 @@
+// Timing harness for the report engine: a synthetic banded report of N pages (A4 landscape,
+// two groups, eleven columns, sums) laid out and written to PDF; first page on screen;
+// memory growth; PDF size per page.
+//   bench_report [pages...]   (default: 100 500 1000); VELMORA_BENCH_OUT=<dir> keeps the PDFs
+#include "platform/report/Report.h"
+#include "platform/report/ReportDocument.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+long statusKB(const char *key)
+{
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key)) return line.mid(int(strlen(key))).trimmed().split(' ').at(0).toLong();
+    return 0;
+}
+
+const int kRowsPerPage = 38;
+
+struct Synthetic {
+    TMemoryPipeline pipe{{{"EQUIPE", TPipelineFieldType::String}, {"AGENTE", TPipelineFieldType::String},
+                          {"Q1", TPipelineFieldType::Float}, {"P1", TPipelineFieldType::Float},
+                          {"V1", TPipelineFieldType::Float}, {"Q2", TPipelineFieldType::Float},
+                          {"P2", TPipelineFieldType::Float}, {"V2", TPipelineFieldType::Float},
+                          {"TAB", TPipelineFieldType::Integer}, {"ALIQ", TPipelineFieldType::Float},
+                          {"COM", TPipelineFieldType::Float}}};
+    TReport report;
+
+    explicit Synthetic(int pages)
+    {
+        const int rows = pages * kRowsPerPage;
+        for (int i = 0; i < rows; ++i) {
+            const double v = (i * 7919 % 100000) / 7.0;
+            pipe.AddRow({QString("Equipe %1").arg(i / 400), QString("%1 - Agente numero %1").arg(i / 6), v / 3,
+                         v * 1.7, v * 11.3, v / 4, v * 1.2, v * 9.1, i % 7, 2.5, v * 0.23});
+        }
+        report.SetDataPipeline(&pipe);
+        report.PageSetup().SetA4(QPageLayout::Landscape);
+        report.PageSetup().SetMargins(6.35);
+        const TRFont f7 = TRFont::Make(7), f8 = TRFont::Make(8), b7 = TRFont::Make(7, true), b8 = TRFont::Make(8, true);
+        TReportBand *h = report.Header();
+        h->SetHeight(20);
+        h->AddLabel("t", QString::fromUtf8("Relatório Análise Comissões Faturamento x Liquidação"), 149, 2, 135.5, 6,
+                    TRFont::Make(14, true), TRAlignment::Right);
+        h->AddHLine(0, 9, 284.3);
+        const char *titles[] = {"Qtde", "Peso", "Valor", "Qtde", "Peso", "Valor", "Tabela", "%", "Valor"};
+        const double lefts[] = {136.5, 152.7, 170.1, 188.1, 204.5, 223.3, 243.3, 256.6, 267.7};
+        const double widths[] = {14.0, 15.6, 15.6, 14.8, 16.7, 16.4, 10.6, 8.2, 15.3};
+        for (int i = 0; i < 9; ++i) h->AddLabel(QString(), titles[i], lefts[i], 14, widths[i], 4, b8, TRAlignment::Right);
+        h->AddHLine(0, 19, 284.3);
+        auto *g1 = report.AddGroup("EQUIPE");
+        g1->SetPreventOrphans(true);
+        auto *g2 = report.AddGroup("AGENTE");
+        g2->SetKeepTogether(true);
+        TReportBand *d = report.Detail();
+        d->SetHeight(3.7);
+        d->AddDBText("e", "EQUIPE", 1.3, 0, 64.3, 3.5, f8)->SetSuppressRepeatedValues(true);
+        d->AddDBText("a", "AGENTE", 67.2, 0, 63.8, 3.5, f8)->SetSuppressRepeatedValues(true);
+        const char *fields[] = {"Q1", "P1", "V1", "Q2", "P2", "V2", "TAB", "ALIQ", "COM"};
+        for (int i = 0; i < 9; ++i)
+            d->AddDBText(QString(), fields[i], lefts[i], 0, widths[i], 3.5, f7, TRAlignment::Right,
+                         i == 6 ? QString() : (i % 3 == 0 ? "#,0.000;-#,0.000" : "#,0.00;-#,0.00"));
+        for (double x : {0.0, 134.3, 151.0, 169.0, 187.4, 203.8, 221.7, 242.8, 255.1, 266.2, 284.0})
+            d->AddVLine(x, 0, 3.7);
+        for (auto *g : {g2, g1}) {
+            g->Footer()->SetHeight(4.8);
+            for (int i = 0; i < 9; ++i)
+                if (i != 6 && i != 7)
+                    g->Footer()->AddDBCalc(QString(), fields[i], lefts[i], 0.5, widths[i], 3.7, b7, TRAlignment::Right,
+                                           "#,0.00;-#,0.00", g);
+            g->Footer()->AddHLine(0, 0, 284.3);
+        }
+        report.Summary()->SetHeight(8);
+        report.Summary()->AddLabel(QString(), "Total Geral:", 5.6, 1, 30, 4, b8);
+        report.Summary()->AddDBCalc(QString(), "V1", 170.1, 1, 15.6, 4, b7, TRAlignment::Right, "#,0.00;-#,0.00");
+        TReportBand *ft = report.Footer();
+        ft->SetHeight(4.2);
+        ft->AddHLine(0, 0, 284.3);
+        ft->AddLabel(QString(), "VELMORA - Software", 0, 0.5, 40, 3.5, f8);
+        auto *dt = ft->Add<TRSystemVariable>("dt");
+        dt->SetType(TRSystemVariable::PrintDateTime);
+        dt->SetBounds(246.2, 0.5, 26.2, 3.5);
+        dt->SetFont(f8);
+        auto *pg = ft->Add<TRSystemVariable>("pg");
+        pg->SetType(TRSystemVariable::PageNoDesc);
+        pg->SetBounds(273.5, 0.5, 10.8, 3.5);
+        pg->SetFont(f8);
+        pg->SetAutoSize(true);
+    }
+};
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    QList<int> sizes;
+    for (int i = 1; i < argc; ++i) sizes << atoi(argv[i]);
+    if (sizes.isEmpty()) sizes = {100, 500, 1000};
+    QTemporaryDir dir;
+    // Warm up the font machinery once.
+    { Synthetic w(1); w.report.PrintToPdf(dir.filePath("warm.pdf")); }
+
+    std::printf("%6s %7s %9s %9s %9s %10s %9s %10s\n", "pages", "laid", "layout_s", "pdf_s", "total_s",
+                "KB/page", "first_s", "peakMB+");
+    for (int pages : sizes) {
+        const long before = statusKB("VmRSS:");
+        Synthetic s(pages);
+        const long afterData = statusKB("VmRSS:");
+        QElapsedTimer t;
+        t.start();
+        auto doc = s.report.Generate();
+        const double layout = t.nsecsElapsed() / 1e9;
+        const QString outDir = qEnvironmentVariable("VELMORA_BENCH_OUT", dir.path());
+        const QString path = QDir(outDir).filePath(QString("r%1.pdf").arg(pages));
+        t.restart();
+        s.report.PrintToPdf(path);    // lays out again, then writes
+        const double total = t.nsecsElapsed() / 1e9;
+        const long peak = statusKB("VmHWM:");
+        const double kbPerPage = QFileInfo(path).size() / 1024.0 / s.report.Document()->PageCount();
+
+        // First page on screen: layout plus one page image at page width (about 1.4x of 96 dpi).
+        t.restart();
+        auto d2 = s.report.Generate();
+        QImage img = d2->PageImage(0, 96 * 1.4);
+        const double first = t.nsecsElapsed() / 1e9;
+        std::printf("%6d %7d %9.3f %9.3f %9.3f %10.2f %9.3f %10.1f\n", pages, doc->PageCount(), layout,
+                    total - layout, total, kbPerPage, first, (peak - afterData) / 1024.0);
+        Q_UNUSED(before);
+        Q_UNUSED(img);
+    }
+    return 0;
+}
