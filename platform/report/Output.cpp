@@ -5,6 +5,7 @@
 #include "platform/core/Exceptions.h"
 
 #include <QAbstractPrintDialog>
+#include <QFileInfo>
 #include <QPageRanges>
 #include <QPainter>
 #include <QPdfWriter>
@@ -110,8 +111,12 @@ void TReport::PrintToPdf(const QString &fileName)
     if (m_parent) return m_parent->PrintToPdf(fileName);
     Generate();
     const TReportDocument &doc = *m_document;
+    // Only a regular file is replaced; devices and the like are refused.
+    const QFileInfo target(fileName);
+    if (target.exists() && !target.isFile())
+        throw Exception(QStringLiteral("\"%1\" não é um arquivo comum.").arg(fileName));
     // Written beside the target and moved over it at the end: a failure leaves no half file.
-    QSaveFile file(fileName);
+    QSaveFile file(target.isSymLink() ? target.canonicalFilePath() : fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw Exception(QStringLiteral("Não foi possível criar o arquivo \"%1\": %2").arg(fileName, file.errorString()));
     {

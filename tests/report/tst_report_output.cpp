@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "ReportFixture.h"
 
 #include "platform/core/Exceptions.h"
@@ -7,6 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -104,6 +106,31 @@ private slots:
         QFile back(path);
         QVERIFY(back.open(QIODevice::ReadOnly));
         QCOMPARE(back.readAll(), QByteArray("old"));
+    }
+
+    void pdfFullDisk()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("big.pdf");
+        SampleReport s;
+        s.addGroup("A", 200);
+        {
+            FileSizeLimit limit(8192);
+            QVERIFY_THROWS_EXCEPTION(Exception, s.report.PrintToPdf(path));
+        }
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
+    }
+
+    void pdfSpecialFileIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath("pipe.pdf");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        SampleReport s;
+        s.addGroup("A", 1);
+        QVERIFY_THROWS_EXCEPTION(Exception, s.report.PrintToPdf(fifo));
+        QVERIFY(!QFileInfo(fifo).isFile());
     }
 
     void printerCancelPrintsNothing()
