@@ -1,0 +1,51 @@
+#pragma once
+// The older lookup dialog: as TF_PesquisaGlobal5 without the initial ordering, the ROWID
+// handling and the single-row rule; its search button is always enabled.
+#include "dialogs/LookupForm.h"
+
+#include <memory>
+
+namespace Ui { class C_PesquisaGlobal2; }
+class TDBGrid;
+class QComboBox;
+class QFrame;
+class QLineEdit;
+class QRadioButton;
+class QToolButton;
+
+class TF_PesquisaGlobal2 : public TLookupForm {
+    Q_OBJECT
+public:
+    explicit TF_PesquisaGlobal2(QWidget *owner = nullptr);
+    ~TF_PesquisaGlobal2() override;
+
+    QVariant Open(const QString &SQL, int ResultField, int DefaultField, int DefaultOperator, pgStyle Style);
+
+    QFrame *Panel_ToolBar;
+    QToolButton *B_OK;
+    QToolButton *B_Cancela;
+    QToolButton *B_Tabela;
+    QFrame *Panel1;
+    QToolButton *B_Pesquisa;
+    QComboBox *ComboBox1;
+    QComboBox *ComboBox2;
+    QLineEdit *Word_Search;
+    QRadioButton *RadioMaiuscula;
+    QRadioButton *RadioMinuscula;
+    QRadioButton *RadioIdentico;
+    TDBGrid *DBGrid1;
+
+public slots:
+    void B_PesquisaClick();
+    void DBGrid1TitleClick(int Column);
+    void FormShow();
+
+protected:
+    void Search() override { B_PesquisaClick(); }
+    void showEvent(QShowEvent *event) override;
+
+private:
+    std::unique_ptr<Ui::C_PesquisaGlobal2> ui;
+};
+
+extern TF_PesquisaGlobal2 *F_PesquisaGlobal2;

@@ -1,0 +1,129 @@
+#include "dialogs/C_PesquisaGlobal5.h"
+
+#include "dialogs/DBGrid.h"
+#include "dialogs/QueryMarkers.h"
+#include "platform/core/Application.h"
+#include "platform/core/Dialogs.h"
+
+#include "ui_C_PesquisaGlobal5.h"
+
+TF_PesquisaGlobal5 *F_PesquisaGlobal5 = nullptr;
+
+TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget *owner)
+    : TLookupForm(owner), ui(std::make_unique<Ui::C_PesquisaGlobal5>())
+{
+    ui->setupUi(this);
+    Panel_ToolBar = ui->Panel_ToolBar;
+    B_OK = ui->B_OK;
+    B_Cancela = ui->B_Cancela;
+    B_Localiza = ui->B_Localiza;
+    B_Tabela = ui->B_Tabela;
+    Panel1 = ui->Panel1;
+    ComboBox1 = ui->ComboBox1;
+    ComboBox2 = ui->ComboBox2;
+    Word_Search = ui->Word_Search;
+    RadioMaiuscula = ui->RadioMaiuscula;
+    RadioMinuscula = ui->RadioMinuscula;
+    RadioIdentico = ui->RadioIdentico;
+    DBGrid1 = ui->DBGrid1;
+
+    Parts parts;
+    parts.toolBar = Panel_ToolBar;
+    parts.ok = B_OK;
+    parts.cancel = B_Cancela;
+    parts.search = B_Localiza;
+    parts.grid = DBGrid1;
+    parts.word = Word_Search;
+    parts.fields = ComboBox1;
+    parts.operators = ComboBox2;
+    parts.upper = RadioMaiuscula;
+    parts.lower = RadioMinuscula;
+    parts.asTyped = RadioIdentico;
+    parts.searchPanel = Panel1;
+    Bind(parts, QStringLiteral("&Localizar"));
+
+    connect(Word_Search, &QLineEdit::textChanged, this, [this] { Word_SearchChange(); });
+    connect(DBGrid1, &TDBGrid::TitleClick, this,
+            [this](int column) { Application()->Guard(DBGrid1, [&] { DBGrid1TitleClick(column); }); });
+    connect(Query, &TQuery::AfterOpen, this, [this] { QueryAfterOpen(); });
+}
+
+TF_PesquisaGlobal5::~TF_PesquisaGlobal5() = default;
+
+QVariant TF_PesquisaGlobal5::Open(const QString &SQL, int ResultField, int DefaultField, int DefaultOperator,
+                                  pgStyle Style, const QString &OrderField)
+{
+    Query->Close();
+    QStringList lines{QStringLiteral("SELECT * FROM ("), SQL, QStringLiteral(")"), QueryMarkers::WhereMarker,
+                      QueryMarkers::OrderByMarker};
+    if (!OrderField.trimmed().isEmpty())
+        lines << QueryMarkers::OrderByLine(OrderField.trimmed());
+    Query->SetSQL(lines);
+    Query->Open();
+
+    if (Style == pgWordSearch) {
+        B_Localiza->setVisible(true);
+        Panel1->setVisible(true);
+        Pesquisar1->setEnabled(true);
+        FillFieldList();
+        int rowid = -1;
+        for (int i = 0; i < ComboBox1->count(); ++i)
+            if (ComboBox1->itemText(i).toUpper() == QLatin1String("ROWID"))
+                rowid = i;
+        ComboBox1->setCurrentIndex(DefaultField - 1);
+        if (rowid >= 0)
+            ComboBox1->removeItem(rowid);
+        ComboBox2->setCurrentIndex(DefaultOperator - 1);
+        Tag = 1;
+    } else {
+        B_Localiza->setVisible(false);
+        Panel1->setVisible(false);
+        Pesquisar1->setEnabled(false);
+        Tag = 0;
+    }
+
+    QVariant result;
+    if (exec() == QDialog::Accepted)
+        result = CurrentValue(ResultField - 1);
+    Query->Close();
+    return result;
+}
+
+void TF_PesquisaGlobal5::showEvent(QShowEvent *event)
+{
+    TLookupForm::showEvent(event);
+    Application()->Guard(this, [this] { FormShow(); });
+}
+
+void TF_PesquisaGlobal5::FormShow()
+{
+    if (Tag == 1) {
+        Word_Search->setFocus();
+        Word_Search->selectAll();
+    } else {
+        DBGrid1->setFocus();
+    }
+}
+
+void TF_PesquisaGlobal5::QueryAfterOpen()
+{
+    for (int i = 0; i < Query->FieldCount(); ++i)
+        DBGrid1->setColumnHidden(i, Query->Fields(i).FieldName().toUpper() == QLatin1String("ROWID"));
+}
+
+void TF_PesquisaGlobal5::Word_SearchChange() { B_Localiza->setEnabled(!Word_Search->text().isEmpty()); }
+
+void TF_PesquisaGlobal5::B_LocalizaClick()
+{
+    {
+        TWaitCursor wait;
+        const QStringList lines = WithSearchCondition(Query->SQL());
+        Query->Close();
+        Query->SetSQL(lines);
+        BindSearchValue();
+        Query->Open();
+    }
+    SingleRowRule();
+}
+
+void TF_PesquisaGlobal5::DBGrid1TitleClick(int Column) { SortByField(DataSource1->FieldOfColumn(Column)); }

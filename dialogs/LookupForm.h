@@ -1,0 +1,108 @@
+#pragma once
+// What the lookup dialogs share: the query and its grid, the tool bar, the menus and keys
+// (Enter confirms, Esc cancels, F3 searches, Enter in the search box searches), the search
+// condition between the query-text markers and the single-row rule.
+#include "platform/db/Database.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QVariant>
+
+class QAbstractButton;
+class QAction;
+class QComboBox;
+class QFrame;
+class QLineEdit;
+class QMenu;
+class QRadioButton;
+class QTableView;
+class QToolButton;
+class TQueryModel;
+
+// Style of a lookup: list only, or list with the search panel.
+enum pgStyle { pgSingle = 0, pgWordSearch = 1 };
+
+class TLookupForm : public QDialog {
+    Q_OBJECT
+public:
+    ~TLookupForm() override;
+
+    TQuery *Query;
+    TQueryModel *DataSource1;
+    QMenu *PopupMenu1;
+    QAction *Pesquisar1;
+    QAction *N1;
+    QAction *OK1;
+    QAction *Cancela1;
+    QMenu *PopupMenu2;
+    QAction *Localizar1;
+
+    // 1 while the current lookup is a word search.
+    int Tag = 0;
+
+    // The comparison for an operator text of the operator list and a search value. The value
+    // never enters the text: it travels in the string parameter SearchParam.
+    QString Predicado(const QString &operador, const QString &valor);
+    static QString SearchParam() { return QStringLiteral("PESQUISA"); }
+
+public slots:
+    void B_OKClick();
+    void B_CancelaClick();
+    void OK1Click();
+    void Cancela1Click();
+    void Pesquisar1Click();
+    void Localizar1Click();
+    // Double click in the grid: confirms.
+    virtual void DBGrid1DblClick();
+
+protected:
+    explicit TLookupForm(QWidget *owner);
+
+    struct Parts {
+        QFrame *toolBar = nullptr;
+        QToolButton *ok = nullptr;
+        QToolButton *cancel = nullptr;
+        QAbstractButton *search = nullptr;
+        QTableView *grid = nullptr;
+        QLineEdit *word = nullptr;
+        QComboBox *fields = nullptr;
+        QComboBox *operators = nullptr;
+        QRadioButton *upper = nullptr;
+        QRadioButton *lower = nullptr;
+        QRadioButton *asTyped = nullptr;
+        QWidget *searchPanel = nullptr;   // carries PopupMenu2
+    };
+    // Wires the parts of the descendant's design (after its setupUi).
+    void Bind(const Parts &parts, const QString &searchCaption);
+
+    // The search, run by the search button, F3 and Enter in the search box.
+    virtual void Search() = 0;
+    // After a search that ends normally, Enter in the search box moves to the grid.
+    virtual void AfterSearchFromBox();
+
+    // Replaces the lines between the WHERE and ORDER BY markers by the search condition
+    // on the selected column, with the case choice, and binds the search value.
+    QStringList WithSearchCondition(const QStringList &lines);
+    void BindSearchValue();
+    // Two or more rows: first row current, silent end. One row: confirm. None: nothing.
+    void SingleRowRule();
+    // Re-sorts by a column, ascending, keeping any search condition.
+    void SortByField(int field);
+
+    int CurrentRow() const;
+    void SetCurrentRow(int row);
+    // The value of a field of the current row; null when the list is closed or empty.
+    QVariant CurrentValue(int field) const;
+    void FillFieldList();
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+    Parts m_parts;
+    QString m_searchValue;
+};
+
+// Upper- or lower-cases only the letters a to z (accented letters stay as typed).
+QString AsciiUpper(const QString &s);
+QString AsciiLower(const QString &s);
