@@ -292,7 +292,14 @@ DemoStats GenerateDemo(QSqlDatabase &db, int scale, quint32 seed)
             pend.bind(1, p.company).bind(2, QString::fromUtf8(p.date)).bind(3, QString::fromUtf8(p.key)).bind(4, QString::fromUtf8(p.kind))
                 .bind(5, QString::fromUtf8(p.doc)).bind(6, QString::fromUtf8(p.why)).step();
 
-        Sqlite::exec(h, "COMMIT; ANALYZE; PRAGMA synchronous = FULL; PRAGMA journal_mode = DELETE;");
+        Sqlite::exec(h, "COMMIT; ANALYZE;");
+        // Master-data tables are tiny here but large at a customer's; with their real sizes the
+        // planner would start from them and rescan the orders once per combination, so it is told
+        // to reach them by key, as the host database's optimizer does.
+        Sqlite::exec(h, "UPDATE sqlite_stat1 SET stat = '100000' WHERE idx IS NULL AND tbl IN ("
+                        "'norda_fin__representante', 'norda_fis__empresa', 'norda_ven__tabela_preco', 'norda_fin__cliente',"
+                        "'norda_fin__regiao_venda', 'norda_ven__produto', 'norda_fin__especie_comissao');"
+                        "ANALYZE sqlite_schema; PRAGMA synchronous = FULL; PRAGMA journal_mode = DELETE;");
     } catch (...) {
         sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;

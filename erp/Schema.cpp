@@ -51,7 +51,7 @@ CREATE INDEX ix_pedido_representante ON norda_ven__pedido (codigo_representante,
 CREATE TABLE norda_ven__item_pedido (sequencial_pedido INTEGER NOT NULL, sequencial_produto INTEGER NOT NULL,
   quantidade REAL NOT NULL, comissao REAL NOT NULL, sequencial_tabela_preco INTEGER,
   PRIMARY KEY (sequencial_pedido, sequencial_produto)) WITHOUT ROWID;
-CREATE INDEX ix_item_pedido_comissao ON norda_ven__item_pedido (sequencial_pedido, comissao);
+CREATE INDEX ix_item_pedido_comissao ON norda_ven__item_pedido (sequencial_pedido, comissao, sequencial_tabela_preco);
 
 CREATE TABLE norda_mat__nota_saida (sequencial_nota_saida INTEGER PRIMARY KEY, sequencial_pedido INTEGER NOT NULL,
   codigo_empresa INTEGER NOT NULL, codigo_cliente INTEGER NOT NULL, situacao TEXT NOT NULL, data_emissao DATE NOT NULL);

@@ -94,7 +94,9 @@ bool decodeEqual(sqlite3_value *a, sqlite3_value *b)
         const bool oky = isNumeric(b) ? (y = sqlite3_value_double(b), true) : textToNumber(argText(b), &y);
         return okx && oky && x == y;
     }
-    return argText(a) == argText(b);
+    const int n = sqlite3_value_bytes(a);
+    const void *x = sqlite3_value_text(a);
+    return n == sqlite3_value_bytes(b) && std::memcmp(x, sqlite3_value_text(b), size_t(n)) == 0;
 }
 
 void fnDecode(sqlite3_context *ctx, int argc, sqlite3_value **argv)
@@ -328,7 +330,8 @@ void PrepareConnection(QSqlDatabase &db, const QString &user)
     // "X" is always an identifier, as in Oracle.
     sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    Sqlite::exec(h, "PRAGMA case_sensitive_like = ON; PRAGMA foreign_keys = ON;");
+    Sqlite::exec(h, "PRAGMA case_sensitive_like = ON; PRAGMA foreign_keys = ON;"
+                    "PRAGMA cache_size = -65536; PRAGMA mmap_size = 268435456; PRAGMA temp_store = MEMORY;");
 
     auto *s = new SessionState;
     s->user = user.trimmed().toUpper().toUtf8();

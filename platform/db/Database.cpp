@@ -5,6 +5,7 @@
 #include "platform/core/FormatSettings.h"
 
 #include <QHash>
+#include <QLoggingCategory>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -13,6 +14,8 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <sqlite3.h>
+
+Q_LOGGING_CATEGORY(lcSql, "velmora.sql", QtWarningMsg)
 
 namespace {
 
@@ -397,6 +400,7 @@ void TQuery::run(bool wantRows)
     auto cursor = std::make_unique<Cursor>();
     m_rowsAffected = 0;
     for (const TranslatedStatement &st : statements) {
+        if (!m_sensitive) qCDebug(lcSql).noquote() << st.sql;
         cursor->query = QSqlQuery(conn);
         cursor->query.setForwardOnly(true);
         if (!cursor->query.prepare(st.sql))
