@@ -110,6 +110,9 @@ int main(int argc, char **argv)
         static const QByteArray connectionName = QByteArrayLiteral("host");
         static VelmoraHostHandle handle{VELMORA_HOST_HANDLE_MAGIC, connectionName.constData(), "Default"};
         dbSync(0, &handle, 0);
+        std::printf("velmora-host: session handed over to %s (user %s, company %s, language %s) on %s\n",
+                    qPrintable(QFileInfo(modulePath).fileName()), qPrintable(user), qPrintable(cli.value(companyOpt)),
+                    qPrintable(cli.value(langOpt)), qPrintable(dbPath));
         const bool modeless = cli.isSet(modelessOpt);
         openReport(0, modeless ? 0 : 1);
         int rc = 0;
@@ -119,6 +122,7 @@ int main(int argc, char **argv)
         }
         libExit();
         dlclose(lib);
+        std::printf("velmora-host: module released\n");
         return rc;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "velmora-host: %s\n", e.what());

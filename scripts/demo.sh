@@ -5,4 +5,8 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_TESTS=OFF
 cmake --build build -j2 --target velmora velmora-host
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
+  echo "No display here: running headless (QT_QPA_PLATFORM=offscreen). On a desktop the report window opens."
+  export QT_QPA_PLATFORM=offscreen
+fi
 exec ./build/hostapp/velmora-host "$@"
