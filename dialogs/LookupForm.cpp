@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTableView>
 #include <QToolButton>
 
@@ -89,6 +90,10 @@ void TLookupForm::Bind(const Parts &parts, const QString &searchCaption)
         connect(parts.word, &QWidget::customContextMenuRequested, this,
                 [this](const QPoint &p) { PopupMenu2->popup(m_parts.word->mapToGlobal(p)); });
     }
+    parts.ok->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    parts.cancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    if (auto *search = qobject_cast<QToolButton *>(parts.search))
+        search->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     ConnectGuarded(parts.ok, &QToolButton::clicked, this, [this] { B_OKClick(); });
     ConnectGuarded(parts.cancel, &QToolButton::clicked, this, [this] { B_CancelaClick(); });
     if (parts.search)
