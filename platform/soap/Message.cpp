@@ -886,17 +886,19 @@ public:
     int depth = 0;
 };
 
+void release(const TTypeInfo *type, void *slot)
+{
+    if (!slot)
+        return;
+    if (IsObjectKind(type->Kind))
+        Reader::freeObject(type, slot);
+    else if (type->Kind == TypeKind::Array)
+        Reader::freeArray(type, slot);
+}
+
 // Releases what a failed read left in the result and output slots.
 void freeOutputs(const TCall &call)
 {
-    auto release = [](const TTypeInfo *type, void *slot) {
-        if (!slot)
-            return;
-        if (IsObjectKind(type->Kind))
-            Reader::freeObject(type, slot);
-        else if (type->Kind == TypeKind::Array)
-            Reader::freeArray(type, slot);
-    };
     if (call.Method->Result)
         release(call.Method->Result, call.Result);
     for (int i = 0; i < call.Method->ParamCount; ++i)
@@ -1100,13 +1102,19 @@ void ReadRequest(const QByteArray &message, const TCall &call, const TReaderLimi
         throw ESOAPError(QStringLiteral("Request is for operation '%1', not '%2'").arg(t.at(req).name, QLatin1String(call.Method->Name)));
     Reader rd(t, limits);
     collectIds(t, body, rd);
-    for (int i = 0; i < call.Method->ParamCount; ++i) {
-        const TParamDesc &p = call.Method->Params[i];
-        if (p.Direction == ParamDirection::Out)
-            continue;
-        const int node = t.child(req, QLatin1String(p.Name));
-        if (node >= 0)
-            rd.value(node, p.Type, call.Args[i]);
+    try {
+        for (int i = 0; i < call.Method->ParamCount; ++i) {
+            const TParamDesc &p = call.Method->Params[i];
+            if (p.Direction == ParamDirection::Out)
+                continue;
+            const int node = t.child(req, QLatin1String(p.Name));
+            if (node >= 0)
+                rd.value(node, p.Type, call.Args[i]);
+        }
+    } catch (...) {
+        for (int i = 0; i < call.Method->ParamCount; ++i)
+            release(call.Method->Params[i].Type, call.Args[i]);
+        throw;
     }
 }
 
@@ -1125,7 +1133,12 @@ void ReadElement(const QByteArray &xml, const TTypeInfo *type, void *slot, const
     Tree t;
     t.parse(xml, limits);
     Reader rd(t, limits);
-    rd.value(0, type, slot);
+    try {
+        rd.value(0, type, slot);
+    } catch (...) {
+        release(type, slot);
+        throw;
+    }
 }
 
 QByteArray MaskSecrets(const QByteArray &message, const QStringList &names)

@@ -1,1 +1,158 @@
-int main(){}
+// Hostile and malformed answers: each one ends in a clear exception, never a crash or a hang.
+#include "SoapTestUtil.h"
+#include "SoapTestBinding.h"
+#include <QRandomGenerator>
+#include <QtTest>
+
+namespace T = SoapTestBinding;
+
+namespace {
+
+const QByteArray kValid =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+    "xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\"><s:Body><BuscarMotoristasResponse xmlns=\"http://tempuri.org/teste/\">"
+    "<BuscarMotoristasResult><CodigoMensagem>200</CodigoMensagem><Mensagem>ok</Mensagem><Objeto><Motorista><Codigo>1</Codigo>"
+    "<Nome>Zé</Nome><ListaContatos><MotoristaContato><Nome>a</Nome></MotoristaContato></ListaContatos><Nascimento>"
+    "2020-01-01T00:00:00Z</Nascimento><Salario>10.5</Salario></Motorista><Motorista i:nil=\"true\"/></Objeto>"
+    "<Status>true</Status></BuscarMotoristasResult></BuscarMotoristasResponse></s:Body></s:Envelope>";
+
+struct Result {
+    T::RetornoOfArrayOfMotorista2 *r = nullptr;
+    ~Result() { delete r; }
+};
+
+void read(const QByteArray &msg, Result &res, const soap::TReaderLimits &lim = soap::TReaderLimits())
+{
+    soap::TCall call{soap::InvRegistry().Find(&T::ITeste::IntfInfo), &T::ITeste::IntfInfo.Methods[1], nullptr, &res.r};
+    soap::ReadResponse(msg, call, lim);
+}
+
+QByteArray nested(int depth)
+{
+    QByteArray open, close;
+    for (int i = 0; i < depth; ++i) {
+        open += "<a>";
+        close += "</a>";
+    }
+    return "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>" + open + close + "</s:Body></s:Envelope>";
+}
+
+} // namespace
+
+class tst_soap_reader_safety : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { T::Register(); }
+
+    void validMessageReads()
+    {
+        Result res;
+        read(kValid, res);
+        QVERIFY(res.r);
+        QCOMPARE(res.r->Objeto().Length(), 2);
+        QCOMPARE(res.r->Objeto()[0]->Nome(), QStringLiteral("Zé"));
+    }
+
+    void refused_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("internal entities") << QByteArray(
+            "<?xml version=\"1.0\"?><!DOCTYPE s [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+            "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>"
+            "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><x>&d;&d;&d;</x></s:Body></s:Envelope>")
+                                           << "document type declaration";
+        QTest::newRow("external entity") << QByteArray(
+            "<?xml version=\"1.0\"?><!DOCTYPE s [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+            "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><x>&x;</x></s:Body></s:Envelope>")
+                                         << "document type declaration";
+        QTest::newRow("external dtd") << QByteArray("<!DOCTYPE s SYSTEM \"http://evil.invalid/x.dtd\"><s/>") << "document type declaration";
+        QTest::newRow("undeclared entity") << QByteArray("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>&zz;"
+                                                         "</s:Body></s:Envelope>")
+                                           << "";
+        QTest::newRow("too deep") << nested(300) << "nested deeper";
+        QTest::newRow("truncated") << kValid.left(kValid.size() / 2) << "not well-formed";
+        QTest::newRow("not xml") << QByteArray("HTTP/1.1 502 Bad Gateway") << "not well-formed";
+        QTest::newRow("empty") << QByteArray() << "";
+        QTest::newRow("no envelope") << QByteArray("<html><body>erro</body></html>") << "not a SOAP envelope";
+        QTest::newRow("no body") << QByteArray("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"/>") << "no Body";
+        QTest::newRow("empty body") << QByteArray("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body/></s:Envelope>")
+                                    << "Body is empty";
+        QTest::newRow("two roots") << QByteArray("<a/><b/>") << "";
+        QTest::newRow("fault without text") << QByteArray("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
+                                                          "<s:Fault/></s:Body></s:Envelope>")
+                                            << "Malformed SOAP Fault";
+        QTest::newRow("bad encoding") << QByteArray("<?xml version=\"1.0\" encoding=\"nonsense-42\"?><a/>") << "";
+        QTest::newRow("binary") << QByteArray("\x00\x01\x02\xff\xfe<", 6) << "";
+        QTest::newRow("dangling href") << QByteArray(
+            "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><r><BuscarMotoristasResult href=\"#nada\"/></r>"
+            "</s:Body></s:Envelope>")
+                                       << "points at no element";
+        QTest::newRow("href loop") << QByteArray(
+            "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><r><BuscarMotoristasResult href=\"#a\"/></r>"
+            "<x id=\"a\" href=\"#b\"/><y id=\"b\" href=\"#a\"/></s:Body></s:Envelope>")
+                                   << "too long";
+    }
+
+    void refused()
+    {
+        QFETCH(QByteArray, message);
+        QFETCH(QString, reason);
+        Result res;
+        try {
+            read(message, res);
+            QFAIL("no exception");
+        } catch (const soap::ERemotableException &) {
+            QFAIL("taken for a fault");
+        } catch (const soap::ESOAPError &e) {
+            if (!reason.isEmpty())
+                QVERIFY2(e.Message().contains(reason), qPrintable(e.Message()));
+        }
+        QVERIFY(!res.r);
+    }
+
+    void sizeLimit()
+    {
+        Result res;
+        soap::TReaderLimits lim;
+        lim.MaxBytes = kValid.size() - 1;
+        QVERIFY_THROWS_EXCEPTION(soap::ESOAPError, read(kValid, res, lim));
+        lim.MaxBytes = kValid.size();
+        read(kValid, res, lim);
+        QVERIFY(res.r);
+    }
+
+    void depthLimitIsConfigurable()
+    {
+        Result res;
+        soap::TReaderLimits lim;
+        lim.MaxDepth = 5;
+        QVERIFY_THROWS_EXCEPTION(soap::ESOAPError, read(kValid, res, lim));
+    }
+
+    void mutatedMessages()
+    {
+        // Every truncation and a few thousand random corruptions of a valid answer either read
+        // or fail with ESOAPError.
+        int ok = 0, refused = 0;
+        for (int cut = 0; cut < kValid.size(); cut += 3) {
+            Result res;
+            try { read(kValid.left(cut), res); ++ok; } catch (const soap::ESOAPError &) { ++refused; }
+        }
+        QRandomGenerator rng(1234);
+        const char alphabet[] = "<>/&;\"'=:# \x01\xc3xyz0-9";
+        for (int round = 0; round < 3000; ++round) {
+            QByteArray m = kValid;
+            const int edits = 1 + int(rng.bounded(4));
+            for (int k = 0; k < edits; ++k)
+                m[int(rng.bounded(m.size()))] = alphabet[rng.bounded(int(sizeof alphabet) - 1)];
+            Result res;
+            try { read(m, res); ++ok; } catch (const soap::ESOAPError &) { ++refused; }
+        }
+        QVERIFY(refused > 0);
+        QVERIFY(ok + refused > 3000);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_soap_reader_safety)
+#include "tst_soap_reader_safety.moc"
