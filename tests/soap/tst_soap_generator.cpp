@@ -1,1 +1,173 @@
-int main(){}
+// The binding generator: what it accepts, what it refuses (with file and line), what it writes.
+#include "Generator.h"
+#include <QtTest>
+
+namespace {
+
+const QString kHead = QStringLiteral("unit U\nnamespace N \"urn:n\"\ndefaultns N\n");
+
+QList<soapgen::Diagnostic> errorsOf(const QString &text)
+{
+    try {
+        soapgen::Parse(text, QStringLiteral("svc/U.svc"));
+    } catch (const soapgen::GenError &e) {
+        return e.Diagnostics;
+    }
+    return {};
+}
+
+} // namespace
+
+class tst_soap_generator : public QObject {
+    Q_OBJECT
+private slots:
+    void refused_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no unit") << "contract A: x string" << 1 << "must start with 'unit Name'";
+        QTest::newRow("unknown statement") << kHead + "struct A: x string" << 4 << "unknown statement 'struct'";
+        QTest::newRow("unknown type") << kHead + "contract A: x Strin" << 4 << "unknown type 'Strin'";
+        QTest::newRow("bad member") << kHead + "contract A: x" << 4 << "expected 'Name Type'";
+        QTest::newRow("duplicate class") << kHead + "contract A: x string\ncontract A: y int" << 5 << "already declared (line 4)";
+        QTest::newRow("duplicate member") << kHead + "contract A: x string; x int" << 4 << "listed twice";
+        QTest::newRow("element first") << kHead + "element B : A\ncontract A: x string" << 4 << "must be declared above it";
+        QTest::newRow("bad guid") << kHead + "interface I {1234} ns=N" << 4 << "is not a GUID";
+        QTest::newRow("short guid") << kHead + "interface I {1234-5678} ns=N" << 4 << "is not a GUID";
+        QTest::newRow("op first") << kHead + "op X() -> none" << 4 << "'op' before any 'interface'";
+        QTest::newRow("unknown ns") << kHead + "contract A [Other]: x string" << 4 << "unknown namespace key 'Other'";
+        QTest::newRow("unknown setting") << QStringLiteral("unit U\nnamespace N \"${NOPE}/x\"") << 2 << "unknown setting 'NOPE'";
+        QTest::newRow("item on scalar") << kHead + "contract A: x string item=y" << 4 << "not an array";
+        QTest::newRow("ref on text") << kHead + "contract A: x string ref" << 4 << "only an xmldoc member";
+        QTest::newRow("form contract") << kHead + "contract A: x string\ninterface I {11111111-2222-3333-4444-555555555555} ns=N binding=httpget\n"
+                                              "op X(a A) -> none" << 6 << "cannot travel in an HTTP form";
+        QTest::newRow("continued line") << kHead + "contract A: x string;\n    y Nada" << 4 << "unknown type 'Nada'";
+        QTest::newRow("ambiguous xml ref") << QStringLiteral("unit U\nnamespace N \"urn:n\"\nnamespace M \"urn:m\"\nrefs xml\n"
+                                                             "contract A2 = A [N]: x string\ncontract A3 = A [M]: x string\n"
+                                                             "contract B [N]: a A")
+                                           << 7 << "ambiguous";
+        QTest::newRow("enum duplicate") << kHead + "enum E: A, B, A" << 4 << "listed twice";
+        QTest::newRow("bad attribute") << kHead + "interface I {11111111-2222-3333-4444-555555555555} ns=N colour=blue" << 4
+                                       << "unknown interface attribute 'colour'";
+    }
+
+    void refused()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, line);
+        QFETCH(QString, message);
+        const auto errors = errorsOf(text);
+        QVERIFY(!errors.isEmpty());
+        QCOMPARE(errors.first().File, QStringLiteral("svc/U.svc"));
+        QCOMPARE(errors.first().Line, line);
+        QVERIFY2(errors.first().Message.contains(message), qPrintable(errors.first().Message));
+        QVERIFY(errors.first().Text().startsWith(QStringLiteral("svc/U.svc:%1: error: ").arg(line)));
+    }
+
+    void everyErrorReported()
+    {
+        const auto errors = errorsOf(kHead + "contract A: x Nada\nfoo\ncontract B: y Outra\nbar");
+        QCOMPARE(errors.size(), 2);  // statement errors; they stop type resolution
+        QCOMPARE(errors[0].Line, 5);
+        QCOMPARE(errors[1].Line, 7);
+        const auto resolveErrors = errorsOf(kHead + "contract A: x Nada\ncontract B: y Outra");
+        QCOMPARE(resolveErrors.size(), 2);
+        QCOMPARE(resolveErrors[0].Line, 4);
+        QCOMPARE(resolveErrors[1].Line, 5);
+    }
+
+    void settingsAndOverrides()
+    {
+        const QString text = QStringLiteral("unit U\nsetting HOST \"http://a.example\"\nnamespace N \"${HOST}/svc\"\n"
+                                            "interface I {11111111-2222-3333-4444-555555555555} ns=N action=\"${HOST}/%operationName%\"\n");
+        const auto plain = soapgen::Parse(text, QStringLiteral("u.svc"));
+        QCOMPARE(plain.NamespaceOf(QStringLiteral("N")), QStringLiteral("http://a.example/svc"));
+        const auto over = soapgen::Parse(text, QStringLiteral("u.svc"), {{QStringLiteral("HOST"), QStringLiteral("https://b.example")}});
+        QCOMPARE(over.NamespaceOf(QStringLiteral("N")), QStringLiteral("https://b.example/svc"));
+        QCOMPARE(over.Interfaces[0].Action, QStringLiteral("https://b.example/%operationName%"));
+        QCOMPARE(over.Interfaces[0].Namespace, QStringLiteral("https://b.example/svc"));
+    }
+
+    void emitsContractsAndRegistration()
+    {
+        const QString text = kHead + QStringLiteral(
+            "enum Tipo: Nenhum, Poupança, delete\n"
+            "array ArrayOfItem of Item\n"
+            "contract Item: Nome string\n"
+            "contract Pedido2 = Pedido: Numero int!; Obs string; Itens ArrayOfItem item=Item; Valor decimal?!; Cliente Item;\n"
+            "    Tipo Tipo; Quando dateTime; Pedido string\n"
+            "element Pedido : Pedido2\n"
+            "interface IPedidos {11111111-2222-3333-4444-555555555555} ns=N encoding=utf-8 action=\"urn:n/%operationName%\" document\n"
+            "op Enviar(pedido Pedido2, quantos int, ajuste anyType inout) -> ArrayOfItem\n");
+        const auto unit = soapgen::Parse(text, QStringLiteral("U.svc"));
+        const auto out = soapgen::Emit(unit, QStringLiteral("U.h"));
+        const QString &h = out.Header;
+        const QString &c = out.Source;
+        // Fields, specified flags, setters and stored predicates.
+        QVERIFY(h.contains(QStringLiteral("qint32 FNumero = 0;")));
+        QVERIFY(!h.contains(QStringLiteral("FNumero_Specified")));
+        QVERIFY(h.contains(QStringLiteral("QString FObs;\n    bool FObs_Specified = false;")));
+        QVERIFY(h.contains(QStringLiteral("void SetObs(const QString& Value) { FObs = Value; FObs_Specified = true; }")));
+        QVERIFY(h.contains(QStringLiteral("bool Obs_Specified() const { return FObs_Specified; }")));
+        QVERIFY(h.contains(QStringLiteral("::soap::TXSDecimal* FValor = nullptr;")));
+        // A member named like its class gets a prefixed getter; keywords get a trailing underscore.
+        QVERIFY(h.contains(QStringLiteral("GetPedido() const")));
+        QVERIFY(h.contains(QStringLiteral("enum class Tipo : int { Nenhum, Poupança, delete_ };")));
+        QVERIFY(c.contains(QStringLiteral("u8\"Poupança\"")));
+        QVERIFY(c.contains(QStringLiteral("\"delete\"")));
+        // Two-pass destructor: arrays of objects, then object members in member order.
+        QVERIFY(c.contains(QStringLiteral("Pedido2::~Pedido2()\n{\n    ::soap::FreeOwnedItems(FItens);\n    ::soap::FreeOwned(FValor);\n"
+                                          "    ::soap::FreeOwned(FCliente);\n    ::soap::FreeOwned(FQuando);\n}")));
+        QVERIFY(!h.contains(QStringLiteral("~Item()")));  // owns nothing
+        // Member flags: optional 1, nillable 4.
+        QVERIFY(c.contains(QStringLiteral("{\"Numero\", &::soap::TypeInfo_int, 0,")));
+        QVERIFY(c.contains(QStringLiteral("{\"Valor\", &::soap::TypeInfo_decimal, 4,")));
+        QVERIFY(c.contains(QStringLiteral("{\"Obs\", &::soap::TypeInfo_string, 1,")));
+        // Registration in declaration order, item names right after their class.
+        const QStringList order = {QStringLiteral("inv.RegisterInterface(&IPedidos::IntfInfo, QStringLiteral(\"urn:n\"), QStringLiteral(\"utf-8\")"),
+                                   QStringLiteral("inv.RegisterDefaultSOAPAction(&IPedidos::IntfInfo, QStringLiteral(\"urn:n/%operationName%\"))"),
+                                   QStringLiteral("inv.RegisterInvokeOptions(&IPedidos::IntfInfo, ::soap::ioDocument)"),
+                                   QStringLiteral("rem.RegisterXSInfo(&TypeInfo_Tipo, QStringLiteral(\"urn:n\"), QStringLiteral(\"Tipo\"), QString())"),
+                                   QStringLiteral("rem.RegisterXSInfo(&ArrayOfItem::TypeInfo"),
+                                   QStringLiteral("rem.RegisterXSClass(&Item::TypeInfo, QStringLiteral(\"urn:n\"), QStringLiteral(\"Item\"), QString()"),
+                                   QStringLiteral("rem.RegisterXSClass(&Pedido2::TypeInfo, QStringLiteral(\"urn:n\"), QStringLiteral(\"Pedido2\"), QStringLiteral(\"Pedido\")"),
+                                   QStringLiteral("rem.RegisterExternalPropName(&Pedido2::TypeInfo, QStringLiteral(\"Itens\"), QStringLiteral(\"[ArrayItemName=\\\"Item\\\"]\"))"),
+                                   QStringLiteral("rem.RegisterXSClass(&Pedido::TypeInfo, QStringLiteral(\"urn:n\"), QStringLiteral(\"Pedido\"), QString()")};
+        int at = 0;
+        for (const QString &line : order) {
+            const int found = c.indexOf(line, at);
+            QVERIFY2(found >= 0, qPrintable(line));
+            at = found;
+        }
+        QVERIFY(c.contains(QStringLiteral("if (g_initCount++ != 0)\n        return;")));
+        // Proxy: in-out by reference, array of objects handed over owned.
+        QVERIFY(h.contains(QStringLiteral("virtual ::soap::TOwnedArray<::U::ArrayOfItem> Enviar(::U::Pedido2* pedido, qint32 quantos, QVariant& ajuste) = 0;")));
+        QVERIFY(c.contains(QStringLiteral("::soap::ParamDirection::InOut")));
+    }
+
+    void wcfMethodInfo()
+    {
+        const QString text = QStringLiteral(
+            "unit U\nnamespace N \"urn:n\"\nnamespace C \"urn:c\"\nnamespace S \"urn:s\"\nrefs xml\n"
+            "interface I {11111111-2222-3333-4444-555555555555} ns=N action=\"urn:n/I/%operationName%\" document methodinfo=wcf resultns=S\n"
+            "op Op(a string?, b Dado?, e Tipo, n int, d decimal, f decimal?) -> Ret\n"
+            "enum Tipo [C]: X, Y\ncontract Dado2 = Dado [C]: v int\ncontract Ret2 = Ret [S]: Status boolean\n");
+        const auto out = soapgen::Emit(soapgen::Parse(text, QStringLiteral("U.svc")), QStringLiteral("U.h"));
+        const QString &c = out.Source;
+        QVERIFY(c.contains(QStringLiteral("inv.RegisterMethodInfo(&I::IntfInfo, QStringLiteral(\"Op\"), QString(), "
+                                          "QStringLiteral(\"[ReturnName=\\\"OpResult\\\"]\"), ::soap::pfOptional | ::soap::pfNillable);")));
+        QVERIFY(c.contains(QStringLiteral("QStringLiteral(\"a\"), QString(), QString(), ::soap::pfNillable);")));
+        QVERIFY(c.contains(QStringLiteral("QStringLiteral(\"b\"), QString(), QStringLiteral(\"[Namespace=\\\"urn:c\\\"]\"), ::soap::pfNillable);")));
+        QVERIFY(c.contains(QStringLiteral("QStringLiteral(\"e\"), QString(), QStringLiteral(\"[Namespace=\\\"urn:c\\\"]\"), 0);")));
+        QVERIFY(!c.contains(QStringLiteral("QStringLiteral(\"n\"), QString()")));
+        QVERIFY(!c.contains(QStringLiteral("QStringLiteral(\"d\"), QString()")));
+        QVERIFY(c.contains(QStringLiteral("QStringLiteral(\"f\"), QString(), QString(), ::soap::pfNillable);")));
+        QVERIFY(c.contains(QStringLiteral("QStringLiteral(\"OpResult\"), QString(), QStringLiteral(\"[Namespace=\\\"urn:s\\\"]\"), ::soap::pfNillable);")));
+        // XML-name references resolve to type classes.
+        QVERIFY(out.Header.contains(QStringLiteral("std::unique_ptr<::U::Ret2> Op(")));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_soap_generator)
+#include "tst_soap_generator.moc"

@@ -163,7 +163,13 @@ public:
 
     QString getterName(const Decl &d, const Member &m) const
     {
-        return (m.Name == d.Class || kReserved.contains(m.Name)) ? QStringLiteral("Get") + m.Name : m.Name;
+        // A member named like its class, or like an element class derived from it, would be
+        // taken for a constructor there.
+        bool clash = m.Name == d.Class || kReserved.contains(m.Name);
+        for (const Decl &e : u.Decls)
+            if (e.Kind == DeclKind::Element && e.Base == d.Class && e.Class == m.Name)
+                clash = true;
+        return clash ? QStringLiteral("Get") + m.Name : m.Name;
     }
 
     unsigned flags(const Member &m) const
