@@ -13,28 +13,14 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget *owner)
     : TLookupForm(owner), ui(std::make_unique<Ui::C_PesquisaGlobal>())
 {
     ui->setupUi(this);
-    Panel_ToolBar = ui->Panel_ToolBar;
-    B_OK = ui->B_OK;
-    B_Cancela = ui->B_Cancela;
-    B_Tabela = ui->B_Tabela;
-    Panel1 = ui->Panel1;
     B_Pesquisa = ui->B_Pesquisa;
-    Word_Search = ui->Word_Search;
     Label1 = ui->Label1;
     RadioButton1 = ui->RadioButton1;
     RadioButton2 = ui->RadioButton2;
     RadioButton3 = ui->RadioButton3;
     DBGrid1 = ui->DBGrid1;
 
-    Parts parts;
-    parts.toolBar = Panel_ToolBar;
-    parts.ok = B_OK;
-    parts.cancel = B_Cancela;
-    parts.search = B_Pesquisa;
-    parts.grid = DBGrid1;
-    parts.word = Word_Search;
-    parts.searchPanel = Panel1;
-    Bind(parts, QStringLiteral("&Pesquisar"));
+    Bind(DBGrid1, B_Pesquisa, QStringLiteral("&Pesquisar"));
     Pesquisar2 = Localizar1;
     Pesquisar2->setObjectName(QStringLiteral("Pesquisar2"));
     Pesquisar2->setText(QStringLiteral("&Localizar"));

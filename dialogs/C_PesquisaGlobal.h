@@ -26,13 +26,7 @@ public:
     // The index-th (1-based) column of the row last confirmed; null when there is none.
     QVariant GetResults(int index) const;
 
-    QFrame *Panel_ToolBar;
-    QToolButton *B_OK;
-    QToolButton *B_Cancela;
-    QToolButton *B_Tabela;
-    QFrame *Panel1;
     QToolButton *B_Pesquisa;
-    QLineEdit *Word_Search;
     QLabel *Label1;
     QRadioButton *RadioButton1;
     QRadioButton *RadioButton2;

@@ -13,34 +13,10 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget *owner)
     : TLookupForm(owner), ui(std::make_unique<Ui::C_PesquisaGlobal2>())
 {
     ui->setupUi(this);
-    Panel_ToolBar = ui->Panel_ToolBar;
-    B_OK = ui->B_OK;
-    B_Cancela = ui->B_Cancela;
-    B_Tabela = ui->B_Tabela;
-    Panel1 = ui->Panel1;
     B_Pesquisa = ui->B_Pesquisa;
-    ComboBox1 = ui->ComboBox1;
-    ComboBox2 = ui->ComboBox2;
-    Word_Search = ui->Word_Search;
-    RadioMaiuscula = ui->RadioMaiuscula;
-    RadioMinuscula = ui->RadioMinuscula;
-    RadioIdentico = ui->RadioIdentico;
     DBGrid1 = ui->DBGrid1;
 
-    Parts parts;
-    parts.toolBar = Panel_ToolBar;
-    parts.ok = B_OK;
-    parts.cancel = B_Cancela;
-    parts.search = B_Pesquisa;
-    parts.grid = DBGrid1;
-    parts.word = Word_Search;
-    parts.fields = ComboBox1;
-    parts.operators = ComboBox2;
-    parts.upper = RadioMaiuscula;
-    parts.lower = RadioMinuscula;
-    parts.asTyped = RadioIdentico;
-    parts.searchPanel = Panel1;
-    Bind(parts, QStringLiteral("&Pesquisar"));
+    Bind(DBGrid1, B_Pesquisa, QStringLiteral("&Pesquisar"));
     Localizar1->setText(QStringLiteral("&Localizar"));
     connect(DBGrid1, &TDBGrid::TitleClick, this,
             [this](int column) { Application()->Guard(DBGrid1, [&] { DBGrid1TitleClick(column); }); });

@@ -21,18 +21,7 @@ public:
 
     QVariant Open(const QString &SQL, int ResultField, int DefaultField, int DefaultOperator, pgStyle Style);
 
-    QFrame *Panel_ToolBar;
-    QToolButton *B_OK;
-    QToolButton *B_Cancela;
-    QToolButton *B_Tabela;
-    QFrame *Panel1;
     QToolButton *B_Pesquisa;
-    QComboBox *ComboBox1;
-    QComboBox *ComboBox2;
-    QLineEdit *Word_Search;
-    QRadioButton *RadioMaiuscula;
-    QRadioButton *RadioMinuscula;
-    QRadioButton *RadioIdentico;
     TDBGrid *DBGrid1;
 
 public slots:

@@ -26,18 +26,7 @@ public:
     QVariant Open(const QString &SQL, int ResultField, int DefaultField, int DefaultOperator, pgStyle Style,
                   const QString &OrderField);
 
-    QFrame *Panel_ToolBar;
-    QToolButton *B_OK;
-    QToolButton *B_Cancela;
     QToolButton *B_Localiza;
-    QToolButton *B_Tabela;
-    QFrame *Panel1;
-    QComboBox *ComboBox1;
-    QComboBox *ComboBox2;
-    QLineEdit *Word_Search;
-    QRadioButton *RadioMaiuscula;
-    QRadioButton *RadioMinuscula;
-    QRadioButton *RadioIdentico;
     TDBGrid *DBGrid1;
 
 public slots:

@@ -17,18 +17,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget *owner)
     : TLookupForm(owner), ui(std::make_unique<Ui::C_PesquisaGlobal5Report>())
 {
     ui->setupUi(this);
-    Panel_ToolBar = ui->Panel_ToolBar;
-    B_OK = ui->B_OK;
-    B_Cancela = ui->B_Cancela;
     B_Localiza = ui->B_Localiza;
-    B_Tabela = ui->B_Tabela;
-    Panel1 = ui->Panel1;
-    ComboBox1 = ui->ComboBox1;
-    ComboBox2 = ui->ComboBox2;
-    Word_Search = ui->Word_Search;
-    RadioMaiuscula = ui->RadioMaiuscula;
-    RadioMinuscula = ui->RadioMinuscula;
-    RadioIdentico = ui->RadioIdentico;
     pnlAtivo = ui->pnlAtivo;
     chkAtivos = ui->chkAtivos;
     chkInativos = ui->chkInativos;
@@ -57,20 +46,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget *owner)
     DataSource1->SetColumnFields(unbound);
     DataSource1->StyleHook = [this](int row, int column, int role) { return CellStyle(row, column, role); };
 
-    Parts parts;
-    parts.toolBar = Panel_ToolBar;
-    parts.ok = B_OK;
-    parts.cancel = B_Cancela;
-    parts.search = B_Localiza;
-    parts.grid = cxGrid1;
-    parts.word = Word_Search;
-    parts.fields = ComboBox1;
-    parts.operators = ComboBox2;
-    parts.upper = RadioMaiuscula;
-    parts.lower = RadioMinuscula;
-    parts.asTyped = RadioIdentico;
-    parts.searchPanel = Panel1;
-    Bind(parts, QStringLiteral("&Localizar"));
+    Bind(cxGrid1, B_Localiza, QStringLiteral("&Localizar"));
 
     connect(Word_Search, &QLineEdit::textChanged, this, [this] { Word_SearchChange(); });
     ConnectGuarded(chkAtivos, &QCheckBox::clicked, this, [this] { B_LocalizaClick(); });

@@ -40,18 +40,7 @@ public:
     enum { grdColunSelecionado = 0, grdAtivo = 10, ColumnCount = 11 };
     static QString ColumnName(int index);
 
-    QFrame *Panel_ToolBar;
-    QToolButton *B_OK;
-    QToolButton *B_Cancela;
     QToolButton *B_Localiza;
-    QToolButton *B_Tabela;
-    QFrame *Panel1;
-    QComboBox *ComboBox1;
-    QComboBox *ComboBox2;
-    QLineEdit *Word_Search;
-    QRadioButton *RadioMaiuscula;
-    QRadioButton *RadioMinuscula;
-    QRadioButton *RadioIdentico;
     QFrame *pnlAtivo;
     QCheckBox *chkAtivos;
     QCheckBox *chkInativos;

@@ -16,6 +16,8 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include <type_traits>
+
 QString AsciiUpper(const QString &s)
 {
     QString r = s;
@@ -74,45 +76,56 @@ TLookupForm::TLookupForm(QWidget *owner) : QDialog(owner, Qt::Dialog)
 
 TLookupForm::~TLookupForm() = default;
 
-void TLookupForm::Bind(const Parts &parts, const QString &searchCaption)
+void TLookupForm::Bind(QTableView *grid, QAbstractButton *search, const QString &searchCaption)
 {
-    m_parts = parts;
+    auto find = [this](auto *&member, const char *name) {
+        member = findChild<std::remove_reference_t<decltype(*member)> *>(QLatin1String(name));
+    };
+    find(Panel_ToolBar, "Panel_ToolBar");
+    find(B_OK, "B_OK");
+    find(B_Cancela, "B_Cancela");
+    find(B_Tabela, "B_Tabela");
+    find(Panel1, "Panel1");
+    find(Word_Search, "Word_Search");
+    find(ComboBox1, "ComboBox1");
+    find(ComboBox2, "ComboBox2");
+    find(RadioMaiuscula, "RadioMaiuscula");
+    find(RadioMinuscula, "RadioMinuscula");
+    find(RadioIdentico, "RadioIdentico");
+    m_grid = grid;
+
     Pesquisar1->setText(searchCaption);
-    if (auto *grid = qobject_cast<TDBGrid *>(parts.grid))
-        grid->SetDataSource(DataSource1);
+    if (auto *dbGrid = qobject_cast<TDBGrid *>(grid))
+        dbGrid->SetDataSource(DataSource1);
     else
-        parts.grid->setModel(DataSource1);
-    parts.grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(parts.grid, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &p) { PopupMenu1->popup(m_parts.grid->viewport()->mapToGlobal(p)); });
-    if (parts.word) {
-        parts.word->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(parts.word, &QWidget::customContextMenuRequested, this,
-                [this](const QPoint &p) { PopupMenu2->popup(m_parts.word->mapToGlobal(p)); });
-    }
-    parts.ok->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-    parts.cancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    if (auto *search = qobject_cast<QToolButton *>(parts.search))
-        search->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    ConnectGuarded(parts.ok, &QToolButton::clicked, this, [this] { B_OKClick(); });
-    ConnectGuarded(parts.cancel, &QToolButton::clicked, this, [this] { B_CancelaClick(); });
-    if (parts.search)
-        ConnectGuarded(parts.search, &QAbstractButton::clicked, this, [this] { Search(); });
-    connect(parts.grid, &QAbstractItemView::doubleClicked, this,
-            [this] { Application()->Guard(m_parts.grid, [this] { DBGrid1DblClick(); }); });
+        grid->setModel(DataSource1);
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { PopupMenu1->popup(m_grid->viewport()->mapToGlobal(p)); });
+    Word_Search->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Word_Search, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { PopupMenu2->popup(Word_Search->mapToGlobal(p)); });
+    B_OK->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    B_Cancela->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    search->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    ConnectGuarded(B_OK, &QToolButton::clicked, this, [this] { B_OKClick(); });
+    ConnectGuarded(B_Cancela, &QToolButton::clicked, this, [this] { B_CancelaClick(); });
+    ConnectGuarded(search, &QAbstractButton::clicked, this, [this] { Search(); });
+    connect(grid, &QAbstractItemView::doubleClicked, this,
+            [this] { Application()->Guard(m_grid, [this] { DBGrid1DblClick(); }); });
     for (QWidget *w : findChildren<QWidget *>())
         w->installEventFilter(this);
 }
 
 void TLookupForm::B_OKClick() { accept(); }
 
-void TLookupForm::DBGrid1DblClick() { m_parts.ok->click(); }
+void TLookupForm::DBGrid1DblClick() { B_OK->click(); }
 
 void TLookupForm::B_CancelaClick() { reject(); }
 
-void TLookupForm::OK1Click() { m_parts.ok->click(); }
+void TLookupForm::OK1Click() { B_OK->click(); }
 
-void TLookupForm::Cancela1Click() { m_parts.cancel->click(); }
+void TLookupForm::Cancela1Click() { B_Cancela->click(); }
 
 void TLookupForm::Pesquisar1Click()
 {
@@ -126,7 +139,7 @@ void TLookupForm::Localizar1Click()
     AfterSearchFromBox();
 }
 
-void TLookupForm::AfterSearchFromBox() { m_parts.grid->setFocus(); }
+void TLookupForm::AfterSearchFromBox() { m_grid->setFocus(); }
 
 QString TLookupForm::Predicado(const QString &operador, const QString &valor)
 {
@@ -162,13 +175,13 @@ QStringList TLookupForm::WithSearchCondition(const QStringList &source)
     if (o > w)
         lines.erase(lines.begin() + w, lines.begin() + o);
 
-    const QString name = QueryMarkers::QuoteName(m_parts.fields->currentText());
-    const QString text = m_parts.word->text();
+    const QString name = QueryMarkers::QuoteName(ComboBox1->currentText());
+    const QString text = Word_Search->text();
     QString value, column;
-    if (m_parts.upper && m_parts.upper->isChecked()) {
+    if (RadioMaiuscula && RadioMaiuscula->isChecked()) {
         value = AsciiUpper(text);
         column = QStringLiteral("Upper(%1)").arg(name);
-    } else if (m_parts.lower && m_parts.lower->isChecked()) {
+    } else if (RadioMinuscula && RadioMinuscula->isChecked()) {
         value = AsciiLower(text);
         column = QStringLiteral("Lower(%1)").arg(name);
     } else {
@@ -177,7 +190,7 @@ QStringList TLookupForm::WithSearchCondition(const QStringList &source)
     }
     lines.insert(w, QueryMarkers::WhereMarker);
     lines.insert(w + 1, QStringLiteral("WHERE ") + column + QLatin1Char(' ')
-                            + Predicado(m_parts.operators->currentText(), value));
+                            + Predicado(ComboBox2->currentText(), value));
     return lines;
 }
 
@@ -199,7 +212,7 @@ void TLookupForm::SingleRowRule()
     }
     if (rows == 1) {
         SetCurrentRow(0);
-        m_parts.ok->click();
+        B_OK->click();
     }
 }
 
@@ -221,7 +234,7 @@ void TLookupForm::SortByField(int field)
 
 int TLookupForm::CurrentRow() const
 {
-    const QModelIndex i = m_parts.grid->currentIndex();
+    const QModelIndex i = m_grid->currentIndex();
     if (i.isValid())
         return i.row();
     return DataSource1->rowCount() > 0 ? 0 : -1;
@@ -231,10 +244,10 @@ void TLookupForm::SetCurrentRow(int row)
 {
     if (row < 0 || row >= DataSource1->rowCount())
         return;
-    int column = m_parts.grid->currentIndex().isValid() ? m_parts.grid->currentIndex().column() : 0;
-    while (column < DataSource1->columnCount() - 1 && m_parts.grid->isColumnHidden(column))
+    int column = m_grid->currentIndex().isValid() ? m_grid->currentIndex().column() : 0;
+    while (column < DataSource1->columnCount() - 1 && m_grid->isColumnHidden(column))
         ++column;
-    m_parts.grid->setCurrentIndex(DataSource1->index(row, column));
+    m_grid->setCurrentIndex(DataSource1->index(row, column));
 }
 
 QVariant TLookupForm::CurrentValue(int field) const
@@ -250,9 +263,9 @@ QVariant TLookupForm::CurrentValue(int field) const
 
 void TLookupForm::FillFieldList()
 {
-    m_parts.fields->clear();
+    ComboBox1->clear();
     for (int i = 0; i < Query->FieldCount(); ++i)
-        m_parts.fields->addItem(Query->Fields(i).FieldName());
+        ComboBox1->addItem(Query->Fields(i).FieldName());
 }
 
 bool TLookupForm::eventFilter(QObject *watched, QEvent *event)
@@ -263,7 +276,7 @@ bool TLookupForm::eventFilter(QObject *watched, QEvent *event)
         if (auto *combo = qobject_cast<QComboBox *>(watched); combo && combo->view()->isVisible())
             return QDialog::eventFilter(watched, event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            if (watched == m_parts.word)
+            if (watched == Word_Search)
                 Application()->Guard(Localizar1, [this] { Localizar1Click(); });
             else
                 Application()->Guard(OK1, [this] { OK1Click(); });

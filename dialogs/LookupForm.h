@@ -37,6 +37,20 @@ public:
     QMenu *PopupMenu2;
     QAction *Localizar1;
 
+    // The parts every lookup design has (ComboBox1, ComboBox2 and the case buttons are
+    // missing from the oldest one).
+    QFrame *Panel_ToolBar = nullptr;
+    QToolButton *B_OK = nullptr;
+    QToolButton *B_Cancela = nullptr;
+    QToolButton *B_Tabela = nullptr;
+    QFrame *Panel1 = nullptr;
+    QLineEdit *Word_Search = nullptr;
+    QComboBox *ComboBox1 = nullptr;
+    QComboBox *ComboBox2 = nullptr;
+    QRadioButton *RadioMaiuscula = nullptr;
+    QRadioButton *RadioMinuscula = nullptr;
+    QRadioButton *RadioIdentico = nullptr;
+
     // 1 while the current lookup is a word search.
     int Tag = 0;
 
@@ -58,22 +72,9 @@ public slots:
 protected:
     explicit TLookupForm(QWidget *owner);
 
-    struct Parts {
-        QFrame *toolBar = nullptr;
-        QToolButton *ok = nullptr;
-        QToolButton *cancel = nullptr;
-        QAbstractButton *search = nullptr;
-        QTableView *grid = nullptr;
-        QLineEdit *word = nullptr;
-        QComboBox *fields = nullptr;
-        QComboBox *operators = nullptr;
-        QRadioButton *upper = nullptr;
-        QRadioButton *lower = nullptr;
-        QRadioButton *asTyped = nullptr;
-        QWidget *searchPanel = nullptr;   // carries PopupMenu2
-    };
-    // Wires the parts of the descendant's design (after its setupUi).
-    void Bind(const Parts &parts, const QString &searchCaption);
+    // Wires the descendant's design (after its setupUi): the common parts by name, its
+    // grid and its search button.
+    void Bind(QTableView *grid, QAbstractButton *search, const QString &searchCaption);
 
     // The search, run by the search button, F3 and Enter in the search box.
     virtual void Search() = 0;
@@ -99,7 +100,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
-    Parts m_parts;
+    QTableView *m_grid = nullptr;
     QString m_searchValue;
 };
 
