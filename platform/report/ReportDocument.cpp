@@ -8,18 +8,27 @@
 #include <QRawFont>
 #include <QPainter>
 
-QString TReportDocument::FontFamily(const QString &family)
-{
-    // The reports are drawn in the Windows core fonts; the Liberation families have the same
-    // widths, so the millimetre layout holds.
-    static const struct { const char *from, *to; } map[] = {
+namespace {
+// The reports are drawn in the Windows core fonts; the Liberation families have the same
+// widths, so the millimetre layout holds.
+const struct { const char *from, *to; } kFontMap[] = {
         {"Arial", "Liberation Sans"},
         {"Helvetica", "Liberation Sans"},
         {"MS Sans Serif", "Liberation Sans"},
         {"Times New Roman", "Liberation Serif"},
         {"Courier New", "Liberation Mono"},
-    };
-    for (const auto &m : map)
+};
+}
+
+void TReportDocument::InstallFontSubstitutions()
+{
+    for (const auto &m : kFontMap)
+        QFont::insertSubstitution(QString::fromLatin1(m.from), QString::fromLatin1(m.to));
+}
+
+QString TReportDocument::FontFamily(const QString &family)
+{
+    for (const auto &m : kFontMap)
         if (family.compare(QLatin1String(m.from), Qt::CaseInsensitive) == 0)
             return QString::fromLatin1(m.to);
     return family;

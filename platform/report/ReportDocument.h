@@ -68,6 +68,8 @@ public:
     static QFont QtFont(const TRFont &f);
     // Maps the report's font names to the installed metric-compatible families.
     static QString FontFamily(const QString &family);
+    // Makes the same mapping for every widget font (screens designed in those fonts).
+    static void InstallFontSubstitutions();
 
 private:
     friend class TReportLayout;

@@ -1,0 +1,162 @@
+#include "reportkit/PageViewer.h"
+
+#include "platform/report/Report.h"
+#include "platform/report/ReportDocument.h"
+
+#include <QPainter>
+#include <QPrinter>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QStyle>
+
+namespace {
+constexpr double kScreenDpi = 96.0;   // 100 % shows the paper at its size on a 96 dpi screen
+}
+
+TPageViewer::TPageViewer(QWidget *parent) : QAbstractScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setBackgroundRole(QPalette::Dark);
+    viewport()->setBackgroundRole(QPalette::Dark);
+    viewport()->setAutoFillBackground(true);
+    verticalScrollBar()->setSingleStep(20);
+    horizontalScrollBar()->setSingleStep(20);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+TPageViewer::~TPageViewer() = default;
+
+void TPageViewer::SetReport(TReport *report)
+{
+    m_report = report;
+    m_doc.reset();
+    m_page = 0;
+    m_cachePage = -1;
+    updateGeometry();
+    viewport()->update();
+}
+
+void TPageViewer::GenerateReport()
+{
+    if (!m_report) return;
+    setStatus(QStringLiteral("Gerando páginas..."));
+    SetDocument(m_report->Generate());
+}
+
+void TPageViewer::SetDocument(std::shared_ptr<TReportDocument> doc)
+{
+    m_doc = std::move(doc);
+    m_cachePage = -1;
+    showPage(0);
+}
+
+int TPageViewer::PageCount() const { return m_doc ? m_doc->PageCount() : 0; }
+
+void TPageViewer::FirstPage() { GotoPage(1); }
+void TPageViewer::PriorPage() { GotoPage(AbsolutePageNo() - 1); }
+void TPageViewer::NextPage() { GotoPage(AbsolutePageNo() + 1); }
+void TPageViewer::LastPage() { GotoPage(PageCount()); }
+void TPageViewer::GotoPage(int page) { showPage(page - 1); }
+
+void TPageViewer::showPage(int index)
+{
+    const int count = PageCount();
+    m_page = count > 0 ? qBound(0, index, count - 1) : 0;
+    updateGeometry();
+    viewport()->update();
+    emit PageChange();
+    if (count > 0) setStatus(QStringLiteral("Página %1 de %2").arg(m_page + 1).arg(count));
+}
+
+void TPageViewer::setStatus(const QString &s)
+{
+    if (s == m_status) return;
+    m_status = s;
+    emit StatusChange();
+}
+
+void TPageViewer::SetZoomSetting(TZoomSetting z)
+{
+    m_zoomSetting = z;
+    updateGeometry();
+    viewport()->update();
+}
+
+void TPageViewer::SetZoomPercentage(int percent)
+{
+    m_percentage = qBound(1, percent, 1000);
+    SetZoomSetting(zsPercentage);
+}
+
+QSizeF TPageViewer::pageSizePx(double zoom) const
+{
+    const QSizeF mm = m_doc ? m_doc->PageSize() : QSizeF(210, 297);
+    return QSizeF(mm.width() / 25.4 * kScreenDpi * zoom, mm.height() / 25.4 * kScreenDpi * zoom);
+}
+
+double TPageViewer::Zoom() const
+{
+    if (m_zoomSetting == zsPercentage) return m_percentage / 100.0;
+    // Fitted from the whole widget, so that the scroll bars coming and going do not change
+    // the zoom; a page taller than the view keeps room for the vertical bar.
+    const QSizeF full = pageSizePx(1.0);
+    const QRect area = contentsRect();
+    const double bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const double availH = area.height() - 2 * PageBorder;
+    double availW = area.width() - 2 * PageBorder;
+    if (m_zoomSetting == zsWholePage)
+        return std::max(0.05, std::min(availW / full.width(), availH / full.height()));
+    if (full.height() * (availW / full.width()) > availH) availW -= bar;
+    return std::max(0.05, availW / full.width());
+}
+
+int TPageViewer::ClientHeight() const { return viewport()->height(); }
+
+void TPageViewer::updateGeometry()
+{
+    const QSizeF page = pageSizePx(Zoom());
+    const int contentW = int(page.width()) + 2 * PageBorder;
+    const int contentH = int(page.height()) + 2 * PageBorder;
+    QScrollBar *h = horizontalScrollBar();
+    QScrollBar *v = verticalScrollBar();
+    h->setPageStep(viewport()->width());
+    v->setPageStep(viewport()->height());
+    h->setRange(0, std::max(0, contentW - viewport()->width()));
+    v->setRange(0, std::max(0, contentH - viewport()->height()));
+}
+
+void TPageViewer::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateGeometry();
+}
+
+void TPageViewer::scrollContentsBy(int, int) { viewport()->update(); }
+
+void TPageViewer::paintEvent(QPaintEvent *)
+{
+    QPainter p(viewport());
+    p.fillRect(viewport()->rect(), palette().color(QPalette::Dark));
+    if (!m_doc || PageCount() == 0) return;
+    const double zoom = Zoom();
+    if (m_cachePage != m_page || std::abs(m_cacheZoom - zoom) > 1e-9) {
+        m_cache = m_doc->PageImage(m_page, kScreenDpi * zoom);
+        m_cachePage = m_page;
+        m_cacheZoom = zoom;
+    }
+    const int contentW = m_cache.width() + 2 * PageBorder;
+    int x = PageBorder - horizontalScrollBar()->value();
+    if (contentW < viewport()->width()) x = (viewport()->width() - m_cache.width()) / 2;
+    const int y = PageBorder - verticalScrollBar()->value();
+    p.fillRect(QRect(x + 3, y + 3, m_cache.width(), m_cache.height()), QColor(0, 0, 0, 60));
+    p.drawImage(x, y, m_cache);
+}
+
+bool TPageViewer::Print()
+{
+    if (!m_report) return false;
+    QPrinter printer(QPrinter::HighResolution);
+    if (!m_report->ExecPrintDialog(printer)) return false;
+    m_report->PrintToPrinter(printer);
+    return true;
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The report page viewer: shows one page of a report's laid-out pages at a zoom (fit to the
+// page width, whole page, or a percentage), centred on a grey desk with a free border,
+// with scroll bars when the page is larger than the view.
+#include <QAbstractScrollArea>
+#include <QImage>
+
+#include <memory>
+
+class QScrollBar;
+class TReport;
+class TReportDocument;
+
+class TPageViewer : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    enum TZoomSetting { zsWholePage, zsPageWidth, zsPercentage };
+    Q_ENUM(TZoomSetting)
+
+    explicit TPageViewer(QWidget *parent = nullptr);
+    ~TPageViewer() override;
+
+    TReport *Report() const { return m_report; }
+    void SetReport(TReport *report);
+    // Lays the report out and shows its first page. Errors of the report propagate.
+    void GenerateReport();
+    // Shows already laid-out pages.
+    void SetDocument(std::shared_ptr<TReportDocument> doc);
+    std::shared_ptr<TReportDocument> Document() const { return m_doc; }
+
+    void FirstPage();
+    void PriorPage();
+    void NextPage();
+    void LastPage();
+    // Pages outside 1..count show the nearest page.
+    void GotoPage(int page);
+    int AbsolutePageNo() const { return m_page + 1; }
+    int PageCount() const;
+    QString Status() const { return m_status; }
+
+    TZoomSetting ZoomSetting() const { return m_zoomSetting; }
+    void SetZoomSetting(TZoomSetting z);
+    int ZoomPercentage() const { return m_percentage; }
+    // Sets the percentage and switches to percentage mode.
+    void SetZoomPercentage(int percent);
+    // The zoom in effect (1.0 = 100 %).
+    double Zoom() const;
+
+    // Prints the shown pages after the report's print dialog. False when cancelled.
+    bool Print();
+
+    // The scroll box: its bars and the height of its client area.
+    QScrollBar *VertScrollBar() const { return verticalScrollBar(); }
+    QScrollBar *HorzScrollBar() const { return horizontalScrollBar(); }
+    int ClientHeight() const;
+
+    static constexpr int PageBorder = 30;
+
+signals:
+    void PageChange();
+    void StatusChange();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    QSizeF pageSizePx(double zoom) const;
+    void updateGeometry();
+    void setStatus(const QString &s);
+    void showPage(int index);
+
+    TReport *m_report = nullptr;
+    std::shared_ptr<TReportDocument> m_doc;
+    int m_page = 0;
+    TZoomSetting m_zoomSetting = zsPageWidth;
+    int m_percentage = 100;
+    QString m_status;
+    QImage m_cache;
+    int m_cachePage = -1;
+    double m_cacheZoom = 0;
+};

@@ -1,0 +1,204 @@
+#include "reportkit/U_Preview.h"
+
+#include "dialogs/NumEdit.h"
+#include "platform/core/Application.h"
+#include "platform/report/Report.h"
+#include "platform/report/ReportDocument.h"
+#include "reportkit/PageViewer.h"
+
+#include "ui_U_Preview.h"
+
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScrollBar>
+#include <QStyle>
+
+TF_Preview::TF_Preview(QWidget *owner) : QDialog(owner), ui(std::make_unique<Ui::U_Preview>())
+{
+    TReportDocument::InstallFontSubstitutions();
+    ui->setupUi(this);
+    ToolBar1 = ui->ToolBar1;
+    B_Sair = ui->B_Sair;
+    B_Imprime = ui->B_Imprime;
+    SpeedButton3 = ui->SpeedButton3;
+    SpeedButton4 = ui->SpeedButton4;
+    SpeedButton5 = ui->SpeedButton5;
+    SpeedButton6 = ui->SpeedButton6;
+    NumEdit1 = ui->NumEdit1;
+    AdrockComboBox1 = ui->AdrockComboBox1;
+    ppViewer1 = ui->ppViewer1;
+    L_Status = ui->L_Status;
+    Imprime1 = ui->Imprime1;
+    Irparapgina1 = ui->Irparapgina1;
+    Zoom1 = ui->Zoom1;
+    Sair1 = ui->Sair1;
+    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
+
+    const struct { QToolButton *b; QStyle::StandardPixmap icon; } glyphs[] = {
+        {B_Sair, QStyle::SP_DialogCloseButton}, {B_Imprime, QStyle::SP_FileDialogDetailedView},
+        {SpeedButton3, QStyle::SP_MediaSkipBackward}, {SpeedButton4, QStyle::SP_MediaSeekBackward},
+        {SpeedButton5, QStyle::SP_MediaSeekForward}, {SpeedButton6, QStyle::SP_MediaSkipForward}};
+    for (const auto &g : glyphs) g.b->setIcon(style()->standardIcon(g.icon));
+    B_Sair->setIconSize(QSize(24, 24));
+    B_Imprime->setIconSize(QSize(24, 24));
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu1->addAction(Imprime1);
+    PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N1"));
+    PopupMenu1->addAction(Irparapgina1);
+    PopupMenu1->addAction(Zoom1);
+    PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N3"));
+    PopupMenu1->addAction(Sair1);
+    // The menu's shortcuts work anywhere in the window.
+    addActions({Imprime1, Irparapgina1, Zoom1, Sair1});
+
+    ConnectGuarded(B_Sair, &QToolButton::clicked, this, [this] { B_SairClick(); });
+    ConnectGuarded(B_Imprime, &QToolButton::clicked, this, [this] { B_ImprimeClick(); });
+    ConnectGuarded(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
+    ConnectGuarded(SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
+    ConnectGuarded(SpeedButton5, &QToolButton::clicked, this, [this] { SpeedButton5Click(); });
+    ConnectGuarded(SpeedButton6, &QToolButton::clicked, this, [this] { SpeedButton6Click(); });
+    ConnectGuarded(NumEdit1, &TNumEdit::OnEnter, this, [this] { NumEdit1Enter(); });
+    ConnectGuarded(NumEdit1, &TNumEdit::OnExit, this, [this] { NumEdit1Exit(); });
+    ConnectGuarded(AdrockComboBox1, &QComboBox::currentIndexChanged, this, [this] { AdrockComboBox1Change(); });
+    ConnectGuarded(ppViewer1, &TPageViewer::PageChange, this, [this] { ppViewer1PageChange(); });
+    ConnectGuarded(ppViewer1, &TPageViewer::StatusChange, this, [this] { ppViewer1StatusChange(); });
+    ConnectGuarded(Imprime1, &QAction::triggered, this, [this] { Imprime1Click(); });
+    ConnectGuarded(Irparapgina1, &QAction::triggered, this, [this] { Irparapgina1Click(); });
+    ConnectGuarded(Zoom1, &QAction::triggered, this, [this] { Zoom1Click(); });
+    ConnectGuarded(Sair1, &QAction::triggered, this, [this] { Sair1Click(); });
+    NumEdit1->installEventFilter(this);
+}
+
+TF_Preview::~TF_Preview() = default;
+
+void TF_Preview::AttachReport(TReport *Report) { ppViewer1->SetReport(Report); }
+
+void TF_Preview::Execute(TReport *Report)
+{
+    AttachReport(Report);
+    setWindowState(windowState() | Qt::WindowMaximized);
+    exec();
+}
+
+void TF_Preview::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) {
+        FormShow();
+        // The page box is the first control that takes the focus; it generates the report.
+        NumEdit1->setFocus(Qt::ActiveWindowFocusReason);
+    }
+}
+
+void TF_Preview::FormShow()
+{
+    Executed = false;
+    // The viewer starts at page width by itself: no zoom change here.
+    const QSignalBlocker block(AdrockComboBox1);
+    AdrockComboBox1->setCurrentIndex(0);
+}
+
+void TF_Preview::NumEdit1Enter()
+{
+    if (Executed) return;
+    ppViewer1->GenerateReport();
+    Executed = true;
+}
+
+void TF_Preview::NumEdit1Exit()
+{
+    // Through the plain decimal text, as the box holds it.
+    const int page = QString::number(NumEdit1->Value(), 'f', 0).toInt();
+    ppViewer1->GotoPage(page);
+}
+
+void TF_Preview::SpeedButton3Click() { ppViewer1->FirstPage(); }
+void TF_Preview::SpeedButton4Click() { ppViewer1->PriorPage(); }
+void TF_Preview::SpeedButton5Click() { ppViewer1->NextPage(); }
+void TF_Preview::SpeedButton6Click() { ppViewer1->LastPage(); }
+
+void TF_Preview::ppViewer1PageChange() { NumEdit1->setValue(ppViewer1->AbsolutePageNo()); }
+void TF_Preview::ppViewer1StatusChange() { L_Status->setText(ppViewer1->Status()); }
+
+void TF_Preview::AdrockComboBox1Change()
+{
+    const QString text = AdrockComboBox1->currentText();
+    static const struct { const char *caption; int percent; } zooms[] = {
+        {"Largura da Página", -1}, {"Página Inteira", -2}, {"Tamanho Normal", 100}, {"10%", 10}, {"25%", 25},
+        {"50%", 50}, {"75%", 75}, {"100%", 100}, {"150%", 150}};
+    for (const auto &z : zooms) {
+        if (text != QString::fromUtf8(z.caption)) continue;
+        if (z.percent == -1) ppViewer1->SetZoomSetting(TPageViewer::zsPageWidth);
+        else if (z.percent == -2) ppViewer1->SetZoomSetting(TPageViewer::zsWholePage);
+        else ppViewer1->SetZoomPercentage(z.percent);
+        break;
+    }
+    NumEdit1->setFocus(Qt::OtherFocusReason);
+}
+
+void TF_Preview::NumEdit1KeyDown(int Key, Qt::KeyboardModifiers Shift)
+{
+    QScrollBar *v = ppViewer1->VertScrollBar();
+    QScrollBar *h = ppViewer1->HorzScrollBar();
+    // The bottom of the page: the scroll range less the visible height.
+    auto bottom = [&] { return v->maximum() + v->pageStep() - ppViewer1->ClientHeight(); };
+    const Qt::KeyboardModifiers mods = Shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    switch (Key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        NumEdit1Exit();
+        break;
+    case Qt::Key_PageUp:
+        if (v->value() == 0) {
+            ppViewer1->PriorPage();
+            v->setValue(bottom());
+        } else {
+            v->setValue(v->value() - 10 * v->singleStep());
+        }
+        break;
+    case Qt::Key_PageDown:
+        if (v->value() >= bottom()) {
+            ppViewer1->NextPage();
+            v->setValue(0);
+        } else {
+            v->setValue(v->value() + 10 * v->singleStep());
+        }
+        break;
+    case Qt::Key_Home:
+        if (mods == Qt::ControlModifier) ppViewer1->FirstPage();
+        else v->setValue(0);
+        break;
+    case Qt::Key_End:
+        if (mods == Qt::ControlModifier) ppViewer1->LastPage();
+        else v->setValue(bottom());
+        break;
+    case Qt::Key_Up: v->setValue(v->value() - v->singleStep()); break;
+    case Qt::Key_Down: v->setValue(v->value() + v->singleStep()); break;
+    case Qt::Key_Left: h->setValue(h->value() - h->singleStep()); break;
+    case Qt::Key_Right: h->setValue(h->value() + h->singleStep()); break;
+    default: break;
+    }
+}
+
+bool TF_Preview::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == NumEdit1 && event->type() == QEvent::KeyPress) {
+        auto *ke = static_cast<QKeyEvent *>(event);
+        const int key = ke->key();
+        const Qt::KeyboardModifiers mods = ke->modifiers();
+        Application()->Guard(NumEdit1, [&] { NumEdit1KeyDown(key, mods); });
+        // The box receives every key as well.
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TF_Preview::B_ImprimeClick() { ppViewer1->Print(); }
+void TF_Preview::B_SairClick() { close(); }
+void TF_Preview::Imprime1Click() { B_Imprime->click(); }
+void TF_Preview::Irparapgina1Click() { NumEdit1->setFocus(Qt::ShortcutFocusReason); }
+void TF_Preview::Zoom1Click() { AdrockComboBox1->setFocus(Qt::ShortcutFocusReason); }
+void TF_Preview::Sair1Click() { B_Sair->click(); }
+
+void TF_Preview::contextMenuEvent(QContextMenuEvent *event) { PopupMenu1->exec(event->globalPos()); }

@@ -1,0 +1,77 @@
+#pragma once
+// The report preview window: one page at a time in the page viewer, page navigation by
+// buttons, keys and a go-to-page box, zoom list, printing. Modal; Portuguese texts only.
+#include <QDialog>
+
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QMenu;
+class QToolButton;
+class TNumEdit;
+class TPageViewer;
+class TReport;
+namespace Ui { class U_Preview; }
+
+class TF_Preview : public QDialog {
+    Q_OBJECT
+public:
+    explicit TF_Preview(QWidget *owner = nullptr);
+    ~TF_Preview() override;
+
+    // Attaches the report (output on the screen, data open) and shows the window modally;
+    // returns when it closes.
+    void Execute(TReport *Report);
+    // Attaches the report without showing the window (Execute does this first).
+    void AttachReport(TReport *Report);
+
+    // The report has been generated for this showing.
+    bool Executed = false;
+
+    QFrame *ToolBar1;
+    QToolButton *B_Sair;
+    QToolButton *B_Imprime;
+    QToolButton *SpeedButton3;
+    QToolButton *SpeedButton4;
+    QToolButton *SpeedButton5;
+    QToolButton *SpeedButton6;
+    TNumEdit *NumEdit1;
+    QComboBox *AdrockComboBox1;
+    TPageViewer *ppViewer1;
+    QLabel *L_Status;
+    QMenu *PopupMenu1;
+    QAction *Imprime1;
+    QAction *Irparapgina1;
+    QAction *Zoom1;
+    QAction *Sair1;
+
+public slots:
+    void FormShow();
+    void SpeedButton3Click();
+    void SpeedButton4Click();
+    void SpeedButton5Click();
+    void SpeedButton6Click();
+    void NumEdit1Enter();
+    void NumEdit1Exit();
+    void NumEdit1KeyDown(int Key, Qt::KeyboardModifiers Shift);
+    void AdrockComboBox1Change();
+    void ppViewer1PageChange();
+    void ppViewer1StatusChange();
+    void B_ImprimeClick();
+    void B_SairClick();
+    void Imprime1Click();
+    void Irparapgina1Click();
+    void Zoom1Click();
+    void Sair1Click();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::unique_ptr<Ui::U_Preview> ui;
+};
