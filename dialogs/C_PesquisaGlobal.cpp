@@ -53,12 +53,6 @@ void TF_PesquisaGlobal::accept()
     TLookupForm::accept();
 }
 
-void TF_PesquisaGlobal::showEvent(QShowEvent *event)
-{
-    TLookupForm::showEvent(event);
-    Application()->Guard(this, [this] { FormShow(); });
-}
-
 void TF_PesquisaGlobal::FormShow()
 {
     Pesquisar1->setEnabled(WordSearch);

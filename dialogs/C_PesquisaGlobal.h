@@ -41,11 +41,10 @@ public:
 public slots:
     void B_PesquisaClick();
     void DBGrid1TitleClick(int Column);
-    void FormShow();
+    void FormShow() override;
 
 protected:
     void Search() override { B_PesquisaClick(); }
-    void showEvent(QShowEvent *event) override;
     void accept() override;
 
 private:

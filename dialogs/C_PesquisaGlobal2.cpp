@@ -42,17 +42,7 @@ QVariant TF_PesquisaGlobal2::Open(const QString &SQL, int ResultField, int Defau
     }
     Tag = search ? 1 : 0;
 
-    QVariant result;
-    if (exec() == QDialog::Accepted)
-        result = CurrentValue(ResultField - 1);
-    Query->Close();
-    return result;
-}
-
-void TF_PesquisaGlobal2::showEvent(QShowEvent *event)
-{
-    TLookupForm::showEvent(event);
-    Application()->Guard(this, [this] { FormShow(); });
+    return ExecuteFor(ResultField - 1);
 }
 
 void TF_PesquisaGlobal2::FormShow()
@@ -63,12 +53,7 @@ void TF_PesquisaGlobal2::FormShow()
 
 void TF_PesquisaGlobal2::B_PesquisaClick()
 {
-    TWaitCursor wait;
-    const QStringList lines = WithSearchCondition(Query->SQL());
-    Query->Close();
-    Query->SetSQL(lines);
-    BindSearchValue();
-    Query->Open();
+    RunSearchCondition(Query->SQL());
     SetCurrentRow(0);
 }
 

@@ -27,11 +27,10 @@ public:
 public slots:
     void B_PesquisaClick();
     void DBGrid1TitleClick(int Column);
-    void FormShow();
+    void FormShow() override;
 
 protected:
     void Search() override { B_PesquisaClick(); }
-    void showEvent(QShowEvent *event) override;
 
 private:
     std::unique_ptr<Ui::C_PesquisaGlobal2> ui;

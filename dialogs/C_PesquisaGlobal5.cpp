@@ -58,17 +58,7 @@ QVariant TF_PesquisaGlobal5::Open(const QString &SQL, int ResultField, int Defau
         Tag = 0;
     }
 
-    QVariant result;
-    if (exec() == QDialog::Accepted)
-        result = CurrentValue(ResultField - 1);
-    Query->Close();
-    return result;
-}
-
-void TF_PesquisaGlobal5::showEvent(QShowEvent *event)
-{
-    TLookupForm::showEvent(event);
-    Application()->Guard(this, [this] { FormShow(); });
+    return ExecuteFor(ResultField - 1);
 }
 
 void TF_PesquisaGlobal5::FormShow()
@@ -91,14 +81,7 @@ void TF_PesquisaGlobal5::Word_SearchChange() { B_Localiza->setEnabled(!Word_Sear
 
 void TF_PesquisaGlobal5::B_LocalizaClick()
 {
-    {
-        TWaitCursor wait;
-        const QStringList lines = WithSearchCondition(Query->SQL());
-        Query->Close();
-        Query->SetSQL(lines);
-        BindSearchValue();
-        Query->Open();
-    }
+    RunSearchCondition(Query->SQL());
     SingleRowRule();
 }
 

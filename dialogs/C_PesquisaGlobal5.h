@@ -34,11 +34,10 @@ public slots:
     void Word_SearchChange();
     void DBGrid1TitleClick(int Column);
     void QueryAfterOpen();
-    void FormShow();
+    void FormShow() override;
 
 protected:
     void Search() override { B_LocalizaClick(); }
-    void showEvent(QShowEvent *event) override;
 
 private:
     std::unique_ptr<Ui::C_PesquisaGlobal5> ui;

@@ -176,7 +176,7 @@ void TF_PesquisaGlobal5Report::done(int r)
 
 void TF_PesquisaGlobal5Report::showEvent(QShowEvent *event)
 {
-    TLookupForm::showEvent(event);
+    QDialog::showEvent(event);
     // Runs once the modal loop is up: a list of one row confirms at once.
     QTimer::singleShot(0, this, [this] { Application()->Guard(this, [this] { FormShow(); }); });
 }
@@ -205,24 +205,19 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick()
     Query->Close();
     Query->SetSQL(BaseLines());
     Query->Open();
-    {
-        TWaitCursor wait;
-        QStringList lines = WithSearchCondition(Query->SQL());
-        if (activeFilter) {
-            const QString name = QueryMarkers::QuoteName(m_activeField >= 0 ? Query->Fields(m_activeField).FieldName()
-                                                                             : parametrosPesquisa.nomeCampoAtivo);
-            if (chkAtivos->isChecked() && !chkInativos->isChecked())
-                lines << QStringLiteral(" AND ") + name + QStringLiteral(" = 1 ");
-            else if (chkInativos->isChecked() && !chkAtivos->isChecked())
-                lines << QStringLiteral(" AND ") + name + QStringLiteral(" = 0 ");
-            else
-                lines << QString();
-        }
-        Query->Close();
-        Query->SetSQL(lines);
-        BindSearchValue();
-        Query->Open();
+    QStringList lines = Query->SQL();
+    // The flag line goes last, after the ORDER BY marker: it joins the search condition.
+    if (activeFilter) {
+        const QString name = QueryMarkers::QuoteName(m_activeField >= 0 ? Query->Fields(m_activeField).FieldName()
+                                                                         : parametrosPesquisa.nomeCampoAtivo);
+        if (chkAtivos->isChecked() && !chkInativos->isChecked())
+            lines << QStringLiteral(" AND ") + name + QStringLiteral(" = 1 ");
+        else if (chkInativos->isChecked() && !chkAtivos->isChecked())
+            lines << QStringLiteral(" AND ") + name + QStringLiteral(" = 0 ");
+        else
+            lines << QString();
     }
+    RunSearchCondition(lines);
     SingleRowRule();
 }
 

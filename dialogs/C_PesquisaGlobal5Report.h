@@ -57,7 +57,7 @@ public slots:
     void b_SelecionarTodosClick();
     void b_DesmarcarTodosClick();
     void b_InverterSelecaoClick();
-    void FormShow();
+    void FormShow() override;
     void DBGrid1DblClick() override { cxGrid1DBTableView1DblClick(); }
 
 protected:

@@ -194,6 +194,31 @@ QStringList TLookupForm::WithSearchCondition(const QStringList &source)
     return lines;
 }
 
+QVariant TLookupForm::ExecuteFor(int field)
+{
+    QVariant result;
+    if (exec() == QDialog::Accepted)
+        result = CurrentValue(field);
+    Query->Close();
+    return result;
+}
+
+void TLookupForm::RunSearchCondition(QStringList lines)
+{
+    TWaitCursor wait;
+    lines = WithSearchCondition(lines);
+    Query->Close();
+    Query->SetSQL(lines);
+    BindSearchValue();
+    Query->Open();
+}
+
+void TLookupForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    Application()->Guard(this, [this] { FormShow(); });
+}
+
 void TLookupForm::BindSearchValue()
 {
     if (TParam *p = Query->Params().FindParam(SearchParam()))

@@ -68,6 +68,8 @@ public slots:
     void Localizar1Click();
     // Double click in the grid: confirms.
     virtual void DBGrid1DblClick();
+    // Runs on every show.
+    virtual void FormShow() {}
 
 protected:
     explicit TLookupForm(QWidget *owner);
@@ -80,6 +82,11 @@ protected:
     virtual void Search() = 0;
     // After a search that ends normally, Enter in the search box moves to the grid.
     virtual void AfterSearchFromBox();
+
+    // Shows the dialog modally; the value of a field of the row confirmed, or null.
+    QVariant ExecuteFor(int field);
+    // Puts the search condition into the query text and reopens it.
+    void RunSearchCondition(QStringList lines);
 
     // Replaces the lines between the WHERE and ORDER BY markers by the search condition
     // on the selected column, with the case choice, and binds the search value.
@@ -98,6 +105,7 @@ protected:
 
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
     QTableView *m_grid = nullptr;
