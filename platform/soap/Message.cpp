@@ -1,5 +1,7 @@
 #include "platform/soap/Message.h"
 #include "platform/soap/SoapErrors.h"
+#include "platform/soap/XmlIn.h"
+#include "platform/soap/XmlOut.h"
 #include <QLocale>
 #include <QRegularExpression>
 #include <QUrl>
@@ -92,6 +94,39 @@ void typeURI(const TTypeInfo *t, QString &ns, QString &name)
     }
 }
 
+// What the writer and reader need of a contract type, computed once per thread and kept
+// until the type registry changes.
+struct TypeCache {
+    std::vector<const TMemberInfo *> members;
+    std::vector<QString> names;
+    std::vector<QString> itemNames;
+    bool registered = false;
+    QString ns;
+    QString xmlName;
+};
+
+const TypeCache &typeCache(const TTypeInfo *t)
+{
+    thread_local QHash<const TTypeInfo *, TypeCache> cache;
+    thread_local qsizetype version = -1;
+    const qsizetype current = RemClassRegistry().Entries().size();
+    if (version != current) {
+        cache.clear();
+        version = current;
+    }
+    auto it = cache.find(t);
+    if (it != cache.end())
+        return *it;
+    TypeCache c;
+    c.members = AllMembers(t);
+    for (const TMemberInfo *m : c.members) {
+        c.names.push_back(QString::fromLatin1(m->Name));
+        c.itemNames.push_back(m->Type->Kind == TypeKind::Array ? RemClassRegistry().ItemName(t, c.names.back()) : QString());
+    }
+    c.registered = RemClassRegistry().ClassToURI(t, c.ns, c.xmlName);
+    return *cache.insert(t, std::move(c));
+}
+
 void checkText(const QString &s)
 {
     for (const QChar c : s) {
@@ -106,7 +141,7 @@ void checkText(const QString &s)
 
 class Writer {
 public:
-    Writer(QByteArray *out, bool encoded) : w(out), encoded(encoded) {}
+    explicit Writer(bool encoded) : encoded(encoded) {}
 
     void startEnvelope()
     {
@@ -256,9 +291,11 @@ public:
     {
         enter();
         const TTypeInfo *actual = obj->ClassInfo();
-        QString childNs, xmlName;
-        if (!RemClassRegistry().ClassToURI(actual, childNs, xmlName))
+        const TypeCache &tc = typeCache(actual);
+        if (!tc.registered)
             throw ESOAPError(QStringLiteral("Class %1 is not registered").arg(QLatin1String(actual->Name)));
+        QString childNs = tc.ns;
+        const QString &xmlName = tc.xmlName;
         start(ns, name);
         if (encoded) {
             xsiType(childNs, xmlName);
@@ -274,14 +311,11 @@ public:
                 w.writeNamespace(childNs);
         }
         auto *self = const_cast<TRemotable *>(obj);
-        for (const TMemberInfo *m : AllMembers(actual)) {
+        for (size_t i = 0; i < tc.members.size(); ++i) {
+            const TMemberInfo *m = tc.members[i];
             if (m->Specified && !*m->Specified(self))
                 continue;
-            const void *field = m->Field(self);
-            QString item;
-            if (m->Type->Kind == TypeKind::Array)
-                item = RemClassRegistry().ItemName(actual, QLatin1String(m->Name));
-            value(childNs, QLatin1String(m->Name), m->Type, field, m->Flags, item);
+            value(childNs, tc.names[i], m->Type, m->Field(self), m->Flags, tc.itemNames[i]);
         }
         w.writeEndElement();
         --depth;
@@ -391,33 +425,39 @@ public:
         QXmlStreamReader r(xml);
         int level = 0;
         while (!r.atEnd()) {
-            r.readNext();
-            switch (r.tokenType()) {
+            switch (r.readNext()) {
             case QXmlStreamReader::DTD:
             case QXmlStreamReader::EntityReference:
                 throw ESOAPError(QStringLiteral("XML document member contains a DTD or entity reference"));
-            case QXmlStreamReader::StartDocument:
-            case QXmlStreamReader::EndDocument:
-            case QXmlStreamReader::Invalid:
-                break;
             case QXmlStreamReader::StartElement:
                 if (++level > maxDepth)
                     throw ESOAPError(QStringLiteral("XML document member is nested too deeply"));
-                w.writeCurrentToken(r);
+                for (const auto &d : r.namespaceDeclarations()) {
+                    if (d.prefix().isEmpty())
+                        w.writeDefaultNamespace(d.namespaceUri().toString());
+                    else
+                        w.writeNamespace(d.namespaceUri().toString(), d.prefix().toString());
+                }
+                w.writeStartElement(r.namespaceUri().toString(), r.name().toString());
+                for (const auto &a : r.attributes())
+                    w.writeAttribute(a.namespaceUri().toString(), a.name().toString(), a.value().toString());
                 break;
             case QXmlStreamReader::EndElement:
                 --level;
-                w.writeCurrentToken(r);
+                w.writeEndElement();
+                break;
+            case QXmlStreamReader::Characters:
+                w.writeCharacters(r.text().toString());
                 break;
             default:
-                w.writeCurrentToken(r);
+                break;
             }
         }
         if (r.hasError())
             throw ESOAPError(QStringLiteral("XML document member is not well-formed: %1").arg(r.errorString()));
     }
 
-    QXmlStreamWriter w;
+    XmlOut w;
     bool encoded;
     int depth = 0;
     int maxDepth = 256;
@@ -463,11 +503,68 @@ public:
     {
         if (bytes.size() > lim.MaxBytes)
             throw ESOAPError(QStringLiteral("Message of %1 bytes exceeds the limit of %2 bytes").arg(bytes.size()).arg(lim.MaxBytes));
+        if (XmlIn::CanRead(bytes))
+            parseUtf8(bytes, lim);
+        else
+            parseOther(bytes, lim);
+    }
+
+    // UTF-8 messages (nearly all of them) go through the message parser.
+    void parseUtf8(const QByteArray &bytes, const TReaderLimits &lim)
+    {
+        struct Builder : XmlInHandler {
+            Tree &t;
+            int current = -1;
+            explicit Builder(Tree &t) : t(t) {}
+            void startElement(const QString &ns, const QString &name, QXmlStreamAttributes &&attrs,
+                              QXmlStreamNamespaceDeclarations &&decls) override
+            {
+                const int idx = int(t.nodes.size());
+                t.nodes.emplace_back();
+                XNode &n = t.nodes.back();
+                n.ns = ns;
+                n.name = name;
+                n.parent = current;
+                if (!attrs.isEmpty())
+                    n.attrs = std::move(attrs);
+                if (!decls.isEmpty())
+                    n.decls = std::move(decls);
+                if (current >= 0) {
+                    XNode &p = t.nodes[size_t(current)];
+                    if (p.last >= 0)
+                        t.nodes[size_t(p.last)].next = idx;
+                    else
+                        p.first = idx;
+                    p.last = idx;
+                }
+                current = idx;
+            }
+            void endElement() override { current = t.nodes[size_t(current)].parent; }
+            void characters(const QString &text) override { t.nodes[size_t(current)].text += text; }
+        } builder(*this);
+        nodes.reserve(size_t(bytes.size() / 40 + 8));
+        try {
+            XmlIn(bytes, builder, lim.MaxDepth).Parse();
+        } catch (const XmlInError &e) {
+            if (e.message.contains(QLatin1String("document type")))
+                throw ESOAPError(QStringLiteral("Message refused: it contains a document type declaration"));
+            if (e.message.contains(QLatin1String("entity references")))
+                throw ESOAPError(QStringLiteral("Message refused: it contains an entity reference"));
+            if (e.message.contains(QLatin1String("nested too deeply")))
+                throw ESOAPError(QStringLiteral("Message refused: elements nested deeper than %1 levels").arg(lim.MaxDepth));
+            throw ESOAPError(QStringLiteral("Message is not well-formed XML (line %1, column %2): %3").arg(e.line).arg(e.column).arg(e.message));
+        }
+    }
+
+    // Messages in other encodings go through Qt's general parser.
+    void parseOther(const QByteArray &bytes, const TReaderLimits &lim)
+    {
         QXmlStreamReader r(bytes);
         nodes.reserve(size_t(bytes.size() / 40 + 8));
         int current = -1;
         int depth = 0;
         QString lastNs;
+        std::vector<QString> names(256);
         while (!r.atEnd()) {
             switch (r.readNext()) {
             case QXmlStreamReader::DTD:
@@ -486,10 +583,16 @@ public:
                 if (nsv != lastNs)
                     lastNs = nsv.toString();
                 n.ns = lastNs;
-                n.name = r.name().toString();
+                // Element names repeat all through a message: share one string per name.
+                const QStringView nv = r.name();
+                QString &slotName = names[qHash(nv) & 255];
+                if (slotName != nv)
+                    slotName = nv.toString();
+                n.name = slotName;
                 n.parent = current;
-                if (!r.attributes().isEmpty())
-                    n.attrs = r.attributes();
+                const QXmlStreamAttributes attrs = r.attributes();
+                if (!attrs.isEmpty())
+                    n.attrs = attrs;
                 if (!r.namespaceDeclarations().isEmpty())
                     n.decls = r.namespaceDeclarations();
                 if (current >= 0) {
@@ -791,15 +894,16 @@ public:
         }
         TRemotable *obj = actual->Create();
         declared->Store(slot, obj);  // owned by the slot from here, so a failure below frees it
-        const std::vector<const TMemberInfo *> members = AllMembers(actual);
+        const TypeCache &tc = typeCache(actual);
+        const size_t count = tc.members.size();
         size_t cursor = 0;
         for (int c = t.at(n).first; c >= 0; c = t.at(c).next) {
             const QString &cname = t.at(c).name;
             const TMemberInfo *m = nullptr;
-            for (size_t k = 0; k < members.size(); ++k) {
-                const size_t i = (cursor + k) % members.size();
-                if (cname == QLatin1String(members[i]->Name)) {
-                    m = members[i];
+            for (size_t k = 0; k < count; ++k) {
+                const size_t i = (cursor + k) % count;
+                if (cname == tc.names[i]) {
+                    m = tc.members[i];
                     cursor = i + 1;
                     break;
                 }
@@ -960,10 +1064,8 @@ void collectIds(const Tree &t, int body, Reader &rd)
 QByteArray WriteRequest(const TCall &call)
 {
     checkCall(call);
-    QByteArray out;
-    out.reserve(1024);
     const bool encoded = isEncoded(call);
-    Writer w(&out, encoded);
+    Writer w(encoded);
     w.startEnvelope();
     const QString ns = call.Entry->Namespace;
     const QString paramNs = encoded ? QString() : ns;
@@ -976,15 +1078,14 @@ QByteArray WriteRequest(const TCall &call)
     }
     w.w.writeEndElement();
     w.endEnvelope();
-    return out;
+    return w.w.Result();
 }
 
 QByteArray WriteResponse(const TCall &call)
 {
     checkCall(call);
-    QByteArray out;
     const bool encoded = isEncoded(call);
-    Writer w(&out, encoded);
+    Writer w(encoded);
     w.startEnvelope();
     const QString op = QLatin1String(call.Method->Name);
     const QString ns = call.Entry->Namespace;
@@ -1002,7 +1103,7 @@ QByteArray WriteResponse(const TCall &call)
     }
     w.w.writeEndElement();
     w.endEnvelope();
-    return out;
+    return w.w.Result();
 }
 
 QByteArray WriteForm(const TCall &call)
@@ -1120,12 +1221,11 @@ void ReadRequest(const QByteArray &message, const TCall &call, const TReaderLimi
 
 QByteArray WriteElement(const QString &ns, const QString &name, const TTypeInfo *type, const void *slot)
 {
-    QByteArray out;
-    Writer w(&out, false);
+    Writer w(false);
     w.w.writeStartDocument();
     w.value(ns, name, type, slot, mfNillable);
     w.w.writeEndDocument();
-    return out;
+    return w.w.Result();
 }
 
 void ReadElement(const QByteArray &xml, const TTypeInfo *type, void *slot, const TReaderLimits &limits)

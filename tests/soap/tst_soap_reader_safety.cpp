@@ -111,6 +111,59 @@ private slots:
         QVERIFY(!res.r);
     }
 
+    void syntaxAccepted_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<QString>("name");
+        const QByteArray head = "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><r><BuscarMotoristasResult>"
+                                "<Objeto><Motorista><Nome>";
+        const QByteArray tail = "</Nome></Motorista></Objeto></BuscarMotoristasResult></r></s:Body></s:Envelope>";
+        QTest::newRow("references") << head + "&lt;a&gt; &amp; &quot;&apos; &#233;&#x4E2D;" + tail << QStringLiteral("<a> & \"' é中");
+        QTest::newRow("cdata") << head + "<![CDATA[<b>&amp;</b>]]>x" + tail << QStringLiteral("<b>&amp;</b>x");
+        QTest::newRow("comment and pi") << head + "a<!-- nota -->b<?pi x?>c" + tail << QStringLiteral("abc");
+        QTest::newRow("line ends") << head + "a\r\nb\rc" + tail << QStringLiteral("a\nb\nc");
+        QTest::newRow("bom and declaration") << "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + head + "Zé" + tail << QStringLiteral("Zé");
+        QTest::newRow("latin-1") << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + head + "Jos\xE9" + tail << QStringLiteral("José");
+        QTest::newRow("single quotes") << QByteArray("<s:Envelope xmlns:s='http://schemas.xmlsoap.org/soap/envelope/'><s:Body><r>"
+                                                     "<BuscarMotoristasResult><Objeto><Motorista><Nome>q</Nome></Motorista></Objeto>"
+                                                     "</BuscarMotoristasResult></r></s:Body></s:Envelope>") << QStringLiteral("q");
+    }
+
+    void syntaxAccepted()
+    {
+        QFETCH(QByteArray, message);
+        QFETCH(QString, name);
+        Result res;
+        read(message, res);
+        QVERIFY(res.r);
+        QCOMPARE(res.r->Objeto()[0]->Nome(), name);
+    }
+
+    void syntaxRefused_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("mismatched end") << QByteArray("<a></b>");
+        QTest::newRow("duplicate attribute") << QByteArray("<a x=\"1\" x=\"2\"/>");
+        QTest::newRow("undeclared prefix") << QByteArray("<p:a/>");
+        QTest::newRow("lt in attribute") << QByteArray("<a x=\"<\"/>");
+        QTest::newRow("unquoted attribute") << QByteArray("<a x=1/>");
+        QTest::newRow("control character") << QByteArray("<a>\x01</a>");
+        QTest::newRow("bad char reference") << QByteArray("<a>&#0;</a>");
+        QTest::newRow("unknown entity") << QByteArray("<a>&nbsp;</a>");
+        QTest::newRow("cdata end in text") << QByteArray("<a>]]></a>");
+        QTest::newRow("unterminated comment") << QByteArray("<a><!-- x</a>");
+        QTest::newRow("declaration inside") << QByteArray("<a><!ELEMENT a ANY></a>");
+    }
+
+    void syntaxRefused()
+    {
+        QFETCH(QByteArray, body);
+        Result res;
+        const QByteArray msg = "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>" + body + "</s:Body></s:Envelope>";
+        QVERIFY_THROWS_EXCEPTION(soap::ESOAPError, read(msg, res));
+        QVERIFY(!res.r);
+    }
+
     void sizeLimit()
     {
         Result res;
