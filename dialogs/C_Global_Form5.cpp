@@ -2,6 +2,8 @@
 
 #include "ui_C_Global_Form5.h"
 
+#include <QScreen>
+
 TF_Global_Form5::TF_Global_Form5(QWidget *owner)
     : QDialog(owner, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
@@ -29,4 +31,22 @@ QWidget *TF_Global_Form5::ClientArea() const { return ui->Panel_Client; }
 void TF_Global_Form5::AddToToolBar(QWidget *w)
 {
     ui->ToolBar1Layout->insertWidget(m_toolBarItems++, w);
+}
+
+void CentreOnScreen(QWidget *window)
+{
+    if (QScreen *screen = window->screen()) {
+        QRect r = window->frameGeometry();
+        r.moveCenter(screen->availableGeometry().center());
+        window->move(r.topLeft());
+    }
+}
+
+void TF_Global_Form5::showEvent(QShowEvent *event)
+{
+    if (!m_placed) {
+        m_placed = true;
+        CentreOnScreen(this);
+    }
+    QDialog::showEvent(event);
 }

@@ -10,6 +10,9 @@ class QFrame;
 class QHBoxLayout;
 namespace Ui { class C_Global_Form5; }
 
+// Moves a window to the middle of its screen.
+void CentreOnScreen(QWidget *window);
+
 class TF_Global_Form5 : public QDialog {
     Q_OBJECT
 public:
@@ -27,7 +30,11 @@ public:
     QFrame *Panel_Separator_1;
     QFrame *Bevel_Panel;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     std::unique_ptr<Ui::C_Global_Form5> ui;
+    bool m_placed = false;
     int m_toolBarItems = 1;   // Panel_Separator_1 comes first
 };

@@ -13,6 +13,7 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget *owner)
     : TLookupForm(owner), ui(std::make_unique<Ui::C_PesquisaGlobal>())
 {
     ui->setupUi(this);
+    m_centreOnScreen = true;
     B_Pesquisa = ui->B_Pesquisa;
     Label1 = ui->Label1;
     RadioButton1 = ui->RadioButton1;

@@ -13,6 +13,7 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget *owner)
     : TLookupForm(owner), ui(std::make_unique<Ui::C_PesquisaGlobal2>())
 {
     ui->setupUi(this);
+    m_centreOnScreen = true;
     B_Pesquisa = ui->B_Pesquisa;
     DBGrid1 = ui->DBGrid1;
 

@@ -4,6 +4,7 @@
 #include "platform/db/Database.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLocale>
 
 QString VariantDisplayText(const QVariant &value)
@@ -241,6 +242,11 @@ void TDBGrid::SetDataSource(TQueryModel *source)
 {
     m_source = source;
     setModel(source);
+    // The data set's current row follows the grid's.
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &current) {
+        if (TQuery *q = DataSet(); q && q->Active() && current.isValid() && current.row() != q->RecNo())
+            q->MoveTo(current.row());
+    });
 }
 
 TQuery *TDBGrid::DataSet() const { return m_source ? m_source->DataSet() : nullptr; }

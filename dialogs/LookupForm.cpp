@@ -1,5 +1,6 @@
 #include "dialogs/LookupForm.h"
 
+#include "dialogs/C_Global_Form5.h"
 #include "dialogs/DBGrid.h"
 #include "dialogs/QueryMarkers.h"
 #include "platform/core/Application.h"
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QStyle>
 #include <QTableView>
 #include <QToolButton>
@@ -215,6 +217,8 @@ void TLookupForm::RunSearchCondition(QStringList lines)
 
 void TLookupForm::showEvent(QShowEvent *event)
 {
+    if (m_centreOnScreen && !event->spontaneous())
+        CentreOnScreen(this);
     QDialog::showEvent(event);
     Application()->Guard(this, [this] { FormShow(); });
 }

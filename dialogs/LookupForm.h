@@ -109,6 +109,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
     QTableView *m_grid = nullptr;
+    bool m_centreOnScreen = false;   // else where the window system puts new windows
     QString m_searchValue;
 };
 
