@@ -128,7 +128,7 @@ std::shared_ptr<ITransport> CreateHttpTransport()
 }
 
 TRio::TRio()
-    : m_masked({QStringLiteral("Senha"), QStringLiteral("senha"), QStringLiteral("SenhaCertificado")})
+    : m_masked({QStringLiteral("Senha"), QStringLiteral("senha"), QStringLiteral("SenhaCertificado"), QStringLiteral("pHashAut")})
 {
 }
 

@@ -488,6 +488,13 @@ private slots:
         QVERIFY(log[2].URL.contains(QStringLiteral("Senha=***")));
     }
 
+    void defaultMaskedNames()
+    {
+        // Passwords, the certificate password and the postal-code service's authentication hash.
+        QCOMPARE(soap::TRio().MaskedNames(),
+                 QStringList({"Senha", "senha", "SenhaCertificado", "pHashAut"}));
+    }
+
     void maskSecrets_data()
     {
         QTest::addColumn<QByteArray>("in");

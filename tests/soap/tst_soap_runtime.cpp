@@ -256,6 +256,20 @@ private slots:
         QVERIFY(back->Status());
     }
 
+    void specifiedAndNilKeptApart()
+    {
+        // Never assigned: left out. Assigned no object: written as nil. Read back the same way.
+        T::Motorista6 m;
+        m.SetEndereco(nullptr);
+        const QByteArray xml = WriteObj(QStringLiteral("urn:x"), QStringLiteral("m"), &m);
+        const QString carga = QString::fromLatin1(T::Setting_DC) + QStringLiteral("Dominio.ObjetosDeValor.Embarcador.Carga");
+        QCOMPARE(Canon(xml), QStringLiteral("{urn:x}m\n  {%1}Endereco {http://www.w3.org/2001/XMLSchema-instance}nil=true").arg(carga));
+        auto back = ReadObj<T::Motorista6>(xml);
+        QVERIFY(back->Endereco_Specified());
+        QVERIFY(!back->Endereco());
+        QVERIFY(!back->Transportador_Specified());
+    }
+
     void textThatXmlCannotCarry()
     {
         T::Endereco2 e;
