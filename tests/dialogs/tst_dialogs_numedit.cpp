@@ -313,6 +313,17 @@ private slots:
         QTest::keyClicks(edit, QStringLiteral("12345678901234567890123456789"));
         QVERIFY(edit->text().length() > 3);
         QVERIFY(edit->text().length() < 29);
+
+        // The preview's page box: 34 pixels, bold 13-pixel font, three-digit pages fit.
+        QFont f = edit->font();
+        f.setPixelSize(13);
+        f.setBold(true);
+        edit->setFont(f);
+        edit->setFixedSize(34, 24);
+        edit->setAlignment(TNumEdit::taCenter);
+        edit->setText(QString());
+        QTest::keyClicks(edit, QStringLiteral("123"));
+        QCOMPARE(edit->text(), QStringLiteral("123"));
     }
 
     void promotedInDesignFile()
