@@ -205,6 +205,39 @@ private slots:
         QVERIFY(refused > 0);
         QVERIFY(ok + refused > 3000);
     }
+
+    void bothParsersAgree()
+    {
+        // UTF-8 messages take the message parser, others Qt's general one: on ASCII messages
+        // declared as Latin-1 both must reach the same verdict and the same values.
+        auto outcome = [](const QByteArray &msg) {
+            Result res;
+            try {
+                read(msg, res);
+            } catch (const soap::ESOAPError &) {
+                return QByteArray("refused");
+            }
+            soap::TCall call{soap::InvRegistry().Find(&T::ITeste::IntfInfo), &T::ITeste::IntfInfo.Methods[1], nullptr, &res.r};
+            return soap::WriteResponse(call);
+        };
+        const QByteArray body = kValid.mid(kValid.indexOf("?>") + 2).replace("Zé", "Ze");
+        QRandomGenerator rng(99);
+        const char alphabet[] = "<>/&;\"'=:# xyz0";
+        int compared = 0;
+        for (int round = 0; round < 1500; ++round) {
+            QByteArray m = body;
+            if (round) {
+                const int edits = 1 + int(rng.bounded(3));
+                for (int k = 0; k < edits; ++k)
+                    m[int(rng.bounded(m.size()))] = alphabet[rng.bounded(int(sizeof alphabet) - 1)];
+            }
+            const QByteArray fast = outcome("<?xml version=\"1.0\" encoding=\"utf-8\"?>" + m);
+            const QByteArray general = outcome("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + m);
+            QVERIFY2(fast == general, m.constData());
+            ++compared;
+        }
+        QCOMPARE(compared, 1500);
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_soap_reader_safety)
