@@ -2,6 +2,10 @@
 
 #include "data/DataModule.h"
 #include "data/Utilities.h"
+#include "dialogs/C_PesquisaGlobal.h"
+#include "dialogs/C_PesquisaGlobal2.h"
+#include "dialogs/C_PesquisaGlobal5.h"
+#include "dialogs/C_PesquisaGlobal5Report.h"
 #include "platform/core/Application.h"
 #include "platform/core/Dialogs.h"
 #include "platform/core/FormatSettings.h"
@@ -27,7 +31,11 @@ void ModuleStartup()
     if (g_started) return;
     g_started = true;
     QWidget *owner = Application()->Owner();
-    // Lookup dialogs and the error dialog join here, before the data module, as they land.
+    F_PesquisaGlobal = new TF_PesquisaGlobal(owner);
+    F_PesquisaGlobal2 = new TF_PesquisaGlobal2(owner);
+    F_PesquisaGlobal5 = new TF_PesquisaGlobal5(owner);
+    F_PesquisaGlobal5Report = new TF_PesquisaGlobal5Report(owner);
+    // The error dialog joins here, before the data module, when it lands.
     DataModule_Library = new TDataModule_Library(owner);
     FormatSettings::SetShortDateFormat(QStringLiteral("dd/mm/yyyy"));
 }
@@ -38,6 +46,10 @@ void ModuleShutdown()
 {
     // Nothing may reach the exception handler once the error dialog is gone.
     Application()->ClearOnException();
+    release(F_PesquisaGlobal);
+    release(F_PesquisaGlobal2);
+    release(F_PesquisaGlobal5);
+    release(F_PesquisaGlobal5Report);
     release(DataModule_Library);
 }
 

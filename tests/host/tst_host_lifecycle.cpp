@@ -2,11 +2,16 @@
 // report form after the server clock check, and the release of the singletons.
 #include "data/DataModule.h"
 #include "data/Utilities.h"
+#include "dialogs/C_PesquisaGlobal.h"
+#include "dialogs/C_PesquisaGlobal2.h"
+#include "dialogs/C_PesquisaGlobal5.h"
+#include "dialogs/C_PesquisaGlobal5Report.h"
 #include "erp/NordaErp.h"
 #include "host/Exports.h"
 #include "host/Lifecycle.h"
 #include "platform/core/Application.h"
 #include "platform/core/Dialogs.h"
+#include "platform/core/FormatSettings.h"
 #include "tests/support/ErpFixture.h"
 
 #include <QDialog>
@@ -29,8 +34,10 @@ private slots:
     void modelessIgnoresTheClock();
     void anyNonZeroByteIsModal();
     void libExitTwice();
+    void startupCreatesTheSingletonsHiddenInOrder();
 
 private:
+    void restart();
     void addRow(const QString &name, const QVariant &value, int order);
     QStringList boxes;
     std::unique_ptr<ErpFixture> erp;
@@ -44,9 +51,21 @@ void HostLifecycleTest::initTestCase()
 void HostLifecycleTest::init()
 {
     erp = std::make_unique<ErpFixture>();
-    ModuleStartup();
-    if (!DataModule_Library) DataModule_Library = new TDataModule_Library(Application()->Owner());
+    restart();
     boxes.clear();
+}
+
+// ModuleStartup runs once per load; a test after LibExit loads the module again.
+void HostLifecycleTest::restart()
+{
+    ModuleStartup();
+    if (!DataModule_Library) {
+        F_PesquisaGlobal = new TF_PesquisaGlobal(Application()->Owner());
+        F_PesquisaGlobal2 = new TF_PesquisaGlobal2(Application()->Owner());
+        F_PesquisaGlobal5 = new TF_PesquisaGlobal5(Application()->Owner());
+        F_PesquisaGlobal5Report = new TF_PesquisaGlobal5Report(Application()->Owner());
+        DataModule_Library = new TDataModule_Library(Application()->Owner());
+    }
 }
 
 void HostLifecycleTest::cleanup()
@@ -205,6 +224,28 @@ void HostLifecycleTest::libExitTwice()
     QVERIFY(erp->db().isOpen());                     // the host's connection stays open
     LibExit();                                       // finds every reference empty
     QVERIFY(DataModule_Library == nullptr);
+}
+
+void HostLifecycleTest::startupCreatesTheSingletonsHiddenInOrder()
+{
+    QList<QObject *> made{F_PesquisaGlobal, F_PesquisaGlobal2, F_PesquisaGlobal5, F_PesquisaGlobal5Report, DataModule_Library};
+    QList<QPointer<QObject>> watch;
+    for (QObject *o : made) {
+        QVERIFY(o);
+        QCOMPARE(o->parent(), Application()->Owner());
+        if (auto *w = qobject_cast<QWidget *>(o)) QVERIFY(!w->isVisible());
+        watch << o;
+    }
+    // Created in this order, so they stand in this order among the owner's children.
+    QList<QObject *> order;
+    for (QObject *child : Application()->Owner()->children())
+        if (made.contains(child)) order << child;
+    QCOMPARE(order, made);
+    QVERIFY(!DataModule_Library->Database1->Connected());   // nothing touches the database at load
+    QCOMPARE(FormatSettings::ShortDateFormat(), QString("dd/mm/yyyy"));
+    LibExit();
+    for (const auto &p : watch) QVERIFY(p.isNull());
+    QVERIFY(!F_PesquisaGlobal && !F_PesquisaGlobal2 && !F_PesquisaGlobal5 && !F_PesquisaGlobal5Report);
 }
 
 QTEST_MAIN(HostLifecycleTest)
