@@ -329,6 +329,20 @@ public:
             nil(ns, name);
             return;
         }
+        if (t->Item->Kind == TypeKind::UnsignedByte) {
+            // Byte arrays (stream bodies, files) travel as base64 text.
+            QByteArray bytes;
+            bytes.resize(n);
+            void *a = const_cast<void *>(slot);
+            for (int i = 0; i < n; ++i)
+                bytes[i] = char(*static_cast<const quint8 *>(t->ArrayItem(a, i)));
+            start(ns, name);
+            if (encoded)
+                xsiType(kXsd, QStringLiteral("base64Binary"));
+            w.writeCharacters(QString::fromLatin1(bytes.toBase64()));
+            w.writeEndElement();
+            return;
+        }
         enter();
         start(ns, name);
         QString itemNs;
@@ -919,6 +933,17 @@ public:
 
     void array(int n, const TTypeInfo *type, void *slot)
     {
+        if (type->Item->Kind == TypeKind::UnsignedByte) {
+            const auto bytes = QByteArray::fromBase64Encoding(t.at(n).text.trimmed().toLatin1(),
+                                                              QByteArray::AbortOnBase64DecodingErrors);
+            if (!bytes)
+                bad(n, QStringLiteral("base64 value"), t.at(n).text);
+            const QByteArray &data = *bytes;
+            type->ArraySetLength(slot, int(data.size()));
+            for (int i = 0; i < int(data.size()); ++i)
+                *static_cast<quint8 *>(type->ArrayItem(slot, i)) = quint8(data.at(i));
+            return;
+        }
         enter();
         int count = 0;
         for (int c = t.at(n).first; c >= 0; c = t.at(c).next)

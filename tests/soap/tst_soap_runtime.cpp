@@ -270,6 +270,33 @@ private slots:
         QVERIFY(!back->Transportador_Specified());
     }
 
+    void streamBodyAsBase64()
+    {
+        auto t = std::make_shared<CaptureTransport>();
+        t->Reply.Body = "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><EnviarArquivoResponse>"
+                        "<EnviarArquivoResult><Objeto>true</Objeto></EnviarArquivoResult></EnviarArquivoResponse></s:Body></s:Envelope>";
+        auto rio = std::make_shared<soap::TRio>();
+        rio->SetTransport(t);
+        auto svc = soap::GetProxy<T::ITeste>(QStringLiteral("http://h.invalid/svc"), rio);
+        T::StreamBody file;
+        const QByteArray content("<NFe>\x00\xff</NFe>", 13);
+        file.SetLength(content.size());
+        for (int i = 0; i < content.size(); ++i)
+            file[i] = quint8(content[i]);
+        QVERIFY(svc->EnviarArquivo(file)->Objeto());
+        const QString c = Canon(t->Last.Body);
+        QVERIFY2(c.contains(QStringLiteral("arquivo\n        text:") + QString::fromLatin1(content.toBase64())), qPrintable(c));
+
+        // And back.
+        const soap::TInterfaceEntry *e = soap::InvRegistry().Find(&T::ITeste::IntfInfo);
+        T::StreamBody back;
+        void *const args[] = {&back};
+        soap::ReadRequest(t->Last.Body, {e, &T::ITeste::IntfInfo.Methods[2], args, nullptr});
+        QCOMPARE(back.Length(), content.size());
+        QCOMPARE(back[12], quint8(0x3e));
+        QCOMPARE(back[6], quint8(0xff));
+    }
+
     void textThatXmlCannotCarry()
     {
         T::Endereco2 e;
