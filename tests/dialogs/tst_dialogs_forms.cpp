@@ -1,6 +1,10 @@
 // The simple and consultation form bases: the frame, Enter and Esc, the search button's
 // focus step and the title-click sort, through a descendant with its own content.
 #include "dialogs/C_Consult_Form5.h"
+#include "dialogs/C_PesquisaGlobal.h"
+#include "dialogs/C_PesquisaGlobal2.h"
+#include "dialogs/C_PesquisaGlobal5.h"
+#include "dialogs/C_PesquisaGlobal5Report.h"
 #include "dialogs/DBGrid.h"
 #include "dialogs/NumEdit.h"
 #include "platform/core/Application.h"
@@ -206,6 +210,42 @@ private slots:
         QCOMPARE(form->DS_Consulta->Value(0, 1).toString(), first);
         QVERIFY(first.isEmpty());   // the row without a name comes first
         QCOMPARE(form->DS_Consulta->Value(1, 1).toString(), QStringLiteral("' OR 1=1 --"));
+    }
+
+    void lookupSingletonsLiveHiddenUnderTheOwner()
+    {
+        QVERIFY(!F_PesquisaGlobal && !F_PesquisaGlobal2 && !F_PesquisaGlobal5 && !F_PesquisaGlobal5Report);
+        F_PesquisaGlobal = new TF_PesquisaGlobal(Application()->Owner());
+        F_PesquisaGlobal2 = new TF_PesquisaGlobal2(Application()->Owner());
+        F_PesquisaGlobal5 = new TF_PesquisaGlobal5(Application()->Owner());
+        F_PesquisaGlobal5Report = new TF_PesquisaGlobal5Report(Application()->Owner());
+        const QList<QDialog *> forms{F_PesquisaGlobal, F_PesquisaGlobal2, F_PesquisaGlobal5, F_PesquisaGlobal5Report};
+        for (QDialog *f : forms) {
+            QVERIFY(f->isWindow());
+            QVERIFY(!f->isVisible());
+            QCOMPARE(f->parentWidget(), Application()->Owner());
+        }
+        QPointer<QDialog> watch = F_PesquisaGlobal5Report;
+        delete F_PesquisaGlobal5Report;
+        delete F_PesquisaGlobal5;
+        delete F_PesquisaGlobal2;
+        delete F_PesquisaGlobal;
+        F_PesquisaGlobal = nullptr;
+        F_PesquisaGlobal2 = nullptr;
+        F_PesquisaGlobal5 = nullptr;
+        F_PesquisaGlobal5Report = nullptr;
+        QVERIFY(!watch);
+    }
+
+    void singleFormScreenshot()
+    {
+        TF_Single_Form5 single(Application()->Owner());
+        single.setWindowTitle(QStringLiteral("Forma simples"));
+        single.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&single));
+        single.grab().save(QStringLiteral("/tmp/shots-dialogs/TF_Single_Form5.png"));
+        QTest::keyClick(&single, Qt::Key_Escape);
+        QVERIFY(!single.isVisible());
     }
 
     void titleClickWithoutMarkersAddsThem()

@@ -120,6 +120,21 @@ private slots:
         QCOMPARE(*list, (QStringList{QStringLiteral("1"), QStringLiteral("6")}));
     }
 
+    void clickOnTheBoxMarks()
+    {
+        multi();
+        WhenShown(dlg, [&] {
+            auto *grid = child<QTableView>("cxGrid1");
+            const QRect cell = grid->visualRect(model()->index(2, 0));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 11, cell.center().y()));
+            QCOMPARE(markOf(2), 1);
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 11, cell.center().y()));
+            QCOMPARE(markOf(2), 0);
+            dlg->reject();
+        });
+        dlg->Open();
+    }
+
     void marksStayInMemory()
     {
         multi();
