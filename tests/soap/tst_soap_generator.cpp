@@ -167,6 +167,76 @@ private slots:
         // XML-name references resolve to type classes.
         QVERIFY(out.Header.contains(QStringLiteral("std::unique_ptr<::U::Ret2> Op(")));
     }
+
+    void sharedDeclarations()
+    {
+        const QString sharedText = QStringLiteral(
+            "namespace P \"urn:p\"\n"
+            "shared enum Tipo [P] (A; B Tipo2): X, Y\n"
+            "shared contract Dado [P] (A Dado2 / Dado; B Dado5 / Dado3): t Tipo; itens ArrayOfDado?\n"
+            "shared array ArrayOfDado [P] of Dado (A; B ArrayOfDado4)\n"
+            "shared contract Extra [P] (B Extra2): v int\n");
+        soapgen::FileLoader loader = [&](const QString &path, QString &error) {
+            if (path == QLatin1String("dir/shared/S.svc"))
+                return sharedText;
+            error = QStringLiteral("no such file");
+            return QString();
+        };
+        const QString b = QStringLiteral("unit B\nnamespace N \"urn:n\"\nrefs xml\nimport \"shared/S.svc\"\n"
+                                         "use Tipo\ncontract Proprio [N]: d Dado\nuse *\n");
+        const auto unit = soapgen::Parse(b, QStringLiteral("dir/B.svc"), {}, loader);
+        QStringList classes;
+        for (const auto &d : unit.Decls)
+            classes << d.Class;
+        // Each unit's own names, in the order the unit places them.
+        QCOMPARE(classes, QStringList({"Tipo2", "Proprio", "Dado5", "Dado3", "ArrayOfDado4", "Extra2"}));
+        QCOMPARE(unit.Imports, QStringList({"dir/shared/S.svc"}));
+        const auto out = soapgen::Emit(unit, QStringLiteral("B.h"));
+        QVERIFY(out.Header.contains(QStringLiteral("class ArrayOfDado4 : public ::soap::TArray<::B::Dado5*>")));
+        QVERIFY(out.Header.contains(QStringLiteral("::B::Tipo2 Ft{};")));
+        QVERIFY(out.Source.contains(QStringLiteral("rem.RegisterXSClass(&Dado3::TypeInfo, QStringLiteral(\"urn:p\"), QStringLiteral(\"Dado\")")));
+
+        auto errorOf = [&](const QString &unitText) {
+            try {
+                soapgen::Parse(unitText, QStringLiteral("dir/A.svc"), {}, loader);
+            } catch (const soapgen::GenError &e) {
+                return e.Diagnostics.first();
+            }
+            return soapgen::Diagnostic{};
+        };
+        const QString head = QStringLiteral("unit A\nrefs xml\nimport \"shared/S.svc\"\n");
+        auto d = errorOf(head + "use Extra");
+        QCOMPARE(d.Line, 4);
+        QVERIFY2(d.Message.contains(QStringLiteral("not declared for unit A")), qPrintable(d.Message));
+        d = errorOf(head + "use Tipo\nuse Tipo");
+        QVERIFY(d.Message.contains(QStringLiteral("used twice")));
+        d = errorOf(QStringLiteral("unit A\nimport \"shared/Nada.svc\""));
+        QCOMPARE(d.File, QStringLiteral("dir/A.svc"));
+        QVERIFY(d.Message.contains(QStringLiteral("cannot import")));
+        d = errorOf(QStringLiteral("unit A\nimport \"shared/S.svc\"\nuse Tipo"));
+        QVERIFY(d.Message.contains(QStringLiteral("refs xml")));
+        // A fault inside the shared file is reported there; so is a member type it cannot find.
+        const QString broken = sharedText + QStringLiteral("shared contract Ruim [P] (A Ruim2): x Inexistente\ncontract Z: a int\n");
+        soapgen::FileLoader brokenLoader = [&](const QString &, QString &) { return broken; };
+        try {
+            soapgen::Parse(head + "use *", QStringLiteral("dir/A.svc"), {}, brokenLoader);
+            QFAIL("no error");
+        } catch (const soapgen::GenError &e) {
+            QCOMPARE(e.Diagnostics.first().File, QStringLiteral("dir/shared/S.svc"));
+            QCOMPARE(e.Diagnostics.first().Line, 7);
+            QVERIFY(e.Diagnostics.first().Message.contains(QStringLiteral("only 'setting', 'namespace' and 'shared'")));
+        }
+        const QString unresolved = sharedText + QStringLiteral("shared contract Ruim [P] (A Ruim2): x Inexistente\n");
+        soapgen::FileLoader unresolvedLoader = [&](const QString &, QString &) { return unresolved; };
+        try {
+            soapgen::Parse(head + "use *", QStringLiteral("dir/A.svc"), {}, unresolvedLoader);
+            QFAIL("no error");
+        } catch (const soapgen::GenError &e) {
+            QCOMPARE(e.Diagnostics.first().File, QStringLiteral("dir/shared/S.svc"));
+            QCOMPARE(e.Diagnostics.first().Line, 6);
+            QVERIFY(e.Diagnostics.first().Message.contains(QStringLiteral("unknown type 'Inexistente'")));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_soap_generator)

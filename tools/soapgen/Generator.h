@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <stdexcept>
 
 namespace soapgen {
@@ -50,6 +51,7 @@ struct Decl {
     QString XmlName;
     QString NsKey;
     int Line = 0;
+    QString File;              // where it is written (shared declarations: the shared file)
     QStringList EnumMembers;
     TypeRef Item;              // arrays
     QList<Member> Members;     // contracts
@@ -96,12 +98,19 @@ struct Unit {
     bool AutoItemNames = false;
     QList<Decl> Decls;       // declaration order
     QList<Interface> Interfaces;
+    QStringList Imports;     // files read through 'import', for build dependencies
 
     QString NamespaceOf(const QString &key) const;
 };
 
+// Reads an imported file: its text, or an error message in `error`.
+using FileLoader = std::function<QString(const QString &path, QString &error)>;
+// Loads files from disk, relative paths resolved against the importing file's folder.
+FileLoader DiskLoader();
+
 // Parses one description. `overrides` replace the defaults of the file's settings.
-Unit Parse(const QString &text, const QString &fileName, const QHash<QString, QString> &overrides = {});
+Unit Parse(const QString &text, const QString &fileName, const QHash<QString, QString> &overrides = {},
+           const FileLoader &loader = DiskLoader());
 
 struct Output {
     QString Header;

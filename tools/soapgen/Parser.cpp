@@ -1,4 +1,7 @@
 #include "Generator.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -54,16 +57,28 @@ Decl makeDecl(DeclKind kind, const QString &cls, const QString &xml, const QStri
     return d;
 }
 
+// A declaration of a shared file, instantiated by each unit that uses it under its own names.
+struct SharedDecl {
+    Decl Template;                          // class names empty
+    QList<QPair<QString, QPair<QString, QString>>> Units;  // unit -> (class, element class)
+    bool Used = false;
+};
+
 class Parser {
 public:
-    Parser(const QString &file, const QHash<QString, QString> &ov) : overrides(ov) { unit.File = file; }
+    Parser(const QString &file, const QHash<QString, QString> &ov, const FileLoader &loader)
+        : overrides(ov), loader(loader), file(file) { unit.File = file; }
 
     Unit unit;
     QList<Diagnostic> errors;
     const QHash<QString, QString> &overrides;
+    const FileLoader &loader;
+    QString file;       // the file being read
+    bool inImport = false;
     int line = 0;
+    QList<SharedDecl> shared;
 
-    [[noreturn]] void fail(const QString &msg) { throw Diagnostic{unit.File, line, msg}; }
+    [[noreturn]] void fail(const QString &msg) { throw Diagnostic{file, line, msg}; }
 
     QString expand(const QString &s)
     {
@@ -159,6 +174,8 @@ public:
 
     void declare(Decl d)
     {
+        if (d.File.isEmpty())
+            d.File = file;
         for (const Decl &o : unit.Decls)
             if (o.Class == d.Class)
                 fail(QStringLiteral("'%1' is already declared (line %2)").arg(d.Class).arg(o.Line));
@@ -181,6 +198,13 @@ public:
         static const QRegularExpression rxGuid = re("^\\{[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\}$");
         QRegularExpressionMatch m;
         const QString keyword = s.section(QLatin1Char(' '), 0, 0);
+        if (inImport && keyword != QLatin1String("setting") && keyword != QLatin1String("namespace")
+            && keyword != QLatin1String("shared"))
+            fail(QStringLiteral("a shared file holds only 'setting', 'namespace' and 'shared' statements"));
+        if (keyword == QLatin1String("shared")) {
+            sharedDecl(s.mid(7).trimmed());
+            return;
+        }
         if (keyword == QLatin1String("unit")) {
             if (!(m = rxUnit.match(s)).hasMatch()) fail(QStringLiteral("expected 'unit Name'"));
             ident(m.captured(1), "unit");
@@ -191,12 +215,26 @@ public:
         } else if (keyword == QLatin1String("setting")) {
             if (!(m = rxSetting.match(s)).hasMatch()) fail(QStringLiteral("expected 'setting NAME \"default\"'"));
             const QString name = m.captured(1);
-            unit.Settings.append({name, overrides.contains(name) ? overrides.value(name) : unquote(m.captured(2))});
+            const QString value = overrides.contains(name) ? overrides.value(name) : unquote(m.captured(2));
+            for (const auto &st : unit.Settings)
+                if (st.first == name) {
+                    if (st.second != value) fail(QStringLiteral("setting '%1' given twice with different values").arg(name));
+                    return;
+                }
+            unit.Settings.append({name, value});
         } else if (keyword == QLatin1String("namespace")) {
             if (!(m = rxNs.match(s)).hasMatch()) fail(QStringLiteral("expected 'namespace key \"uri\"'"));
+            const QString uri = expand(unquote(m.captured(2)));
             for (const auto &ns : unit.Namespaces)
-                if (ns.first == m.captured(1)) fail(QStringLiteral("namespace key '%1' declared twice").arg(ns.first));
-            unit.Namespaces.append({m.captured(1), expand(unquote(m.captured(2)))});
+                if (ns.first == m.captured(1)) {
+                    if (inImport && ns.second == uri) return;  // the same key again from a shared file
+                    fail(QStringLiteral("namespace key '%1' declared twice").arg(ns.first));
+                }
+            unit.Namespaces.append({m.captured(1), uri});
+        } else if (keyword == QLatin1String("import")) {
+            importFile(unquote(s.mid(7).trimmed()));
+        } else if (keyword == QLatin1String("use")) {
+            use(s.mid(4).trimmed());
         } else if (keyword == QLatin1String("defaultns")) {
             unit.DefaultNsKey = s.section(QLatin1Char(' '), 1).trimmed();
             nsKey(unit.DefaultNsKey);
@@ -303,6 +341,144 @@ public:
         }
     }
 
+    void importFile(const QString &path)
+    {
+        if (inImport) fail(QStringLiteral("a shared file cannot import another"));
+        const QString full = QDir::isAbsolutePath(path) ? path : QFileInfo(file).dir().filePath(path);
+        QString error;
+        const QString text = loader(QDir::cleanPath(full), error);
+        if (!error.isEmpty()) fail(QStringLiteral("cannot import '%1': %2").arg(path, error));
+        unit.Imports << QDir::cleanPath(full);
+        const QString savedFile = file;
+        const int savedLine = line;
+        file = QDir::cleanPath(full);
+        inImport = true;
+        for (const LogicalLine &l : logicalLines(text)) {
+            line = l.Line;
+            try {
+                statement(l.Text);
+            } catch (const Diagnostic &e) {
+                errors.append(e);
+            }
+        }
+        inImport = false;
+        file = savedFile;
+        line = savedLine;
+    }
+
+    // shared enum|array|contract <Xml> [[key]] (<Unit> [<Class>[/<Element>]]; ...) ...
+    void sharedDecl(const QString &s)
+    {
+        static const QRegularExpression rx = re("^(enum|array|contract)\\s+(\\S+?)\\s*\\[([\\w.]+)\\](?:\\s+of\\s+(.+?))?\\s*\\(([^)]*)\\)\\s*(?::(.*))?$");
+        const auto m = rx.match(s);
+        if (!m.hasMatch())
+            fail(QStringLiteral("expected 'shared enum|array|contract XmlName [key] (Unit Class; ...)'"));
+        SharedDecl sd;
+        const QString kind = m.captured(1);
+        sd.Template = makeDecl(kind == QLatin1String("enum") ? DeclKind::Enum : kind == QLatin1String("array") ? DeclKind::Array
+                                                                                                              : DeclKind::Contract,
+                               QString(), m.captured(2), nsKey(m.captured(3)), line);
+        sd.Template.File = file;
+        ident(sd.Template.XmlName, "type");
+        const bool isArray = kind == QLatin1String("array");
+        if (isArray && m.captured(4).isEmpty())
+            fail(QStringLiteral("a shared array needs 'of <Item>'"));
+        if (!isArray && !m.captured(4).isEmpty())
+            fail(QStringLiteral("'of' belongs to arrays"));
+        for (const QString &part : m.captured(5).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QStringList words = part.simplified().replace(QStringLiteral(" / "), QStringLiteral("/")).split(QLatin1Char(' '));
+            if (words.isEmpty() || words.size() > 2) fail(QStringLiteral("expected 'Unit [Class]' in '%1'").arg(part.trimmed()));
+            ident(words[0], "unit");
+            QString cls = words.value(1, sd.Template.XmlName);
+            QString elem;
+            if (cls.contains(QLatin1Char('/'))) {
+                if (kind != QLatin1String("contract")) fail(QStringLiteral("only contracts have element classes"));
+                elem = cls.section(QLatin1Char('/'), 1);
+                cls = cls.section(QLatin1Char('/'), 0, 0);
+                ident(elem, "type");
+            }
+            ident(cls, "type");
+            sd.Units.append({words[0], {cls, elem}});
+        }
+        if (sd.Units.isEmpty()) fail(QStringLiteral("no unit declares %1").arg(sd.Template.XmlName));
+        const QString body = m.captured(6).trimmed();
+        if (kind == QLatin1String("enum")) {
+            for (const QString &e : body.split(QLatin1Char(','))) {
+                const QString n = e.trimmed();
+                if (n.isEmpty() || n.contains(QLatin1Char(' '))) fail(QStringLiteral("invalid enumeration member '%1'").arg(n));
+                if (sd.Template.EnumMembers.contains(n)) fail(QStringLiteral("enumeration member '%1' listed twice").arg(n));
+                sd.Template.EnumMembers << n;
+            }
+        } else if (isArray) {
+            if (!body.isEmpty()) fail(QStringLiteral("unexpected text after the array's units"));
+            QString marks, rest;
+            sd.Template.Item = typeRef(m.captured(4), marks, rest);
+            if (!marks.isEmpty() || !rest.isEmpty()) fail(QStringLiteral("unexpected text after the item type"));
+        } else if (!body.isEmpty()) {
+            for (const QString &part : body.split(QLatin1Char(';'))) {
+                if (part.trimmed().isEmpty()) fail(QStringLiteral("empty member in %1").arg(sd.Template.XmlName));
+                Member mb = member(part);
+                for (const Member &o : sd.Template.Members)
+                    if (o.Name == mb.Name) fail(QStringLiteral("member '%1' listed twice in %2").arg(mb.Name, sd.Template.XmlName));
+                sd.Template.Members.append(mb);
+            }
+        }
+        for (const SharedDecl &o : shared)
+            if (o.Template.XmlName == sd.Template.XmlName && o.Template.NsKey == sd.Template.NsKey
+                && o.Template.Kind == sd.Template.Kind)
+                fail(QStringLiteral("%1 [%2] is already shared (line %3)").arg(sd.Template.XmlName, sd.Template.NsKey).arg(o.Template.Line));
+        shared.append(sd);
+    }
+
+    void instantiate(SharedDecl &sd)
+    {
+        QPair<QString, QString> names;
+        bool found = false;
+        for (const auto &u : sd.Units)
+            if (u.first == unit.Name) { names = u.second; found = true; }
+        if (!found)
+            fail(QStringLiteral("%1 [%2] is not declared for unit %3").arg(sd.Template.XmlName, sd.Template.NsKey, unit.Name));
+        if (sd.Used)
+            fail(QStringLiteral("%1 [%2] is used twice").arg(sd.Template.XmlName, sd.Template.NsKey));
+        sd.Used = true;
+        Decl d = sd.Template;
+        d.Class = names.first;
+        declare(d);
+        if (!names.second.isEmpty()) {
+            Decl e = makeDecl(DeclKind::Element, names.second, d.XmlName, d.NsKey, d.Line);
+            e.File = d.File;
+            e.Base = d.Class;
+            e.BaseDecl = unit.Decls.size() - 1;
+            declare(e);
+        }
+    }
+
+    // use <Xml> [[key]]  |  use *
+    void use(const QString &s)
+    {
+        if (!unit.XmlRefs) fail(QStringLiteral("shared declarations need 'refs xml'"));
+        if (s == QLatin1String("*")) {
+            for (SharedDecl &sd : shared) {
+                if (sd.Used) continue;
+                for (const auto &u : sd.Units)
+                    if (u.first == unit.Name) { instantiate(sd); break; }
+            }
+            return;
+        }
+        static const QRegularExpression rx = re("^(\\S+?)\\s*(?:\\[([\\w.]+)\\])?$");
+        const auto m = rx.match(s);
+        if (!m.hasMatch()) fail(QStringLiteral("expected 'use XmlName [key]' or 'use *'"));
+        SharedDecl *match = nullptr;
+        for (SharedDecl &sd : shared) {
+            if (sd.Template.XmlName != m.captured(1) || (!m.captured(2).isEmpty() && sd.Template.NsKey != m.captured(2)))
+                continue;
+            if (match) fail(QStringLiteral("'%1' is shared in several namespaces: give its key in brackets").arg(m.captured(1)));
+            match = &sd;
+        }
+        if (!match) fail(QStringLiteral("no shared declaration '%1'").arg(s));
+        instantiate(*match);
+    }
+
     void attributes(Interface &it, const QString &text)
     {
         static const QRegularExpression rx(QStringLiteral("\\s*([a-z]+)(?:=(\"[^\"]*\"|\\S+))?"));
@@ -383,6 +559,7 @@ public:
     void resolveAll()
     {
         for (Decl &d : unit.Decls) {
+            file = d.File;
             try {
                 if (d.Kind == DeclKind::Array) {
                     resolve(d.Item);
@@ -400,6 +577,7 @@ public:
                 errors.append(e);
             }
         }
+        file = unit.File;
         for (Interface &it : unit.Interfaces)
             for (Operation &op : it.Ops) {
                 try {
@@ -430,9 +608,21 @@ QString Unit::NamespaceOf(const QString &key) const
     return QString();
 }
 
-Unit Parse(const QString &text, const QString &fileName, const QHash<QString, QString> &overrides)
+FileLoader DiskLoader()
 {
-    Parser p(fileName, overrides);
+    return [](const QString &path, QString &error) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) {
+            error = f.errorString();
+            return QString();
+        }
+        return QString::fromUtf8(f.readAll());
+    };
+}
+
+Unit Parse(const QString &text, const QString &fileName, const QHash<QString, QString> &overrides, const FileLoader &loader)
+{
+    Parser p(fileName, overrides, loader);
     for (const LogicalLine &l : logicalLines(text)) {
         p.line = l.Line;
         try {

@@ -17,8 +17,9 @@ function(velmora_soap_binding target description)
   endforeach()
   file(MAKE_DIRECTORY ${_outdir})
   add_custom_command(OUTPUT ${_h} ${_cpp}
-    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:soapgen> ${_defs} ${_abs} ${_h} ${_cpp} ${_name}.h
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:soapgen> ${_defs} -M ${_cpp}.d ${_abs} ${_h} ${_cpp} ${_name}.h
     DEPENDS soapgen ${_abs}
+    DEPFILE ${_cpp}.d
     COMMENT "soapgen ${_name}"
     VERBATIM)
   target_sources(${target} PRIVATE ${_h} ${_cpp})

@@ -1,5 +1,5 @@
 // soapgen: turns a service description into the binding's C++ sources.
-//   soapgen [-D NAME=VALUE]... <description> <header out> <source out> <header include path>
+//   soapgen [-D NAME=VALUE]... [-M <depfile>] <description> <header out> <source out> <header include path>
 #include "Generator.h"
 #include <QCoreApplication>
 #include <QFile>
@@ -22,7 +22,7 @@ bool writeIfChanged(const QString &path, const QString &text)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: soapgen [-D NAME=VALUE]... <description> <header out> <source out> <header include path>\n");
+    std::fprintf(stderr, "usage: soapgen [-D NAME=VALUE]... [-M <depfile>] <description> <header out> <source out> <header include path>\n");
     return 2;
 }
 
@@ -34,7 +34,12 @@ int main(int argc, char **argv)
     QStringList args = app.arguments().mid(1);
     QHash<QString, QString> overrides;
     QStringList positional;
+    QString depfile;
     for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("-M") && i + 1 < args.size()) {
+            depfile = args[++i];
+            continue;
+        }
         if (args[i] == QLatin1String("-D") && i + 1 < args.size()) {
             const QString def = args[++i];
             const int eq = def.indexOf(QLatin1Char('='));
@@ -55,7 +60,11 @@ int main(int argc, char **argv)
     try {
         const soapgen::Unit unit = soapgen::Parse(QString::fromUtf8(in.readAll()), positional[0], overrides);
         const soapgen::Output out = soapgen::Emit(unit, positional[3]);
-        if (!writeIfChanged(positional[1], out.Header) || !writeIfChanged(positional[2], out.Source)) {
+        QString deps = positional[1] + QLatin1Char(' ') + positional[2] + QLatin1Char(':');
+        for (const QString &f : unit.Imports)
+            deps += QLatin1Char(' ') + QString(f).replace(QLatin1Char(' '), QLatin1String("\\ "));
+        if (!writeIfChanged(positional[1], out.Header) || !writeIfChanged(positional[2], out.Source)
+            || (!depfile.isEmpty() && !writeIfChanged(depfile, deps + QLatin1Char('\n')))) {
             std::fprintf(stderr, "soapgen: error: cannot write the output files\n");
             return 1;
         }
