@@ -1,0 +1,157 @@
+#include "../report/XlsxReader.h"
+#include "SampleReport.h"
+
+#include "dialogs/export/U_RelatorioExportar.h"
+#include "platform/core/Dialogs.h"
+#include "reportkit/C_Print_Form5.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+struct Boxes {
+    QList<MessageBoxRecord> seen;
+    int answer = mrNo;
+    Boxes()
+    {
+        SetMessageBoxHook([this](const MessageBoxRecord &r) {
+            seen << r;
+            return r.buttons & mbYes ? answer : int(mrOk);
+        });
+    }
+    ~Boxes() { SetMessageBoxHook(nullptr); }
+};
+
+struct Dialog {
+    ScreenSample sample{8};
+    TF_RelatorioExportar form;
+    Dialog()
+    {
+        form.ppRelatorio = &sample.report;
+        form.show();
+    }
+};
+
+const QString kEmpty = QString::fromUtf8("Não foi informado o caminho para salvar o arquivo. Por favor, verifique!");
+}
+
+class TestReportkitExport : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
+
+    void design()
+    {
+        Dialog d;
+        QVERIFY(QTest::qWaitForWindowActive(&d.form));
+        QCOMPARE(d.form.windowTitle(), QString("Exportar"));
+        QCOMPARE(d.form.B_Localiza->text(), QString("&Salvar"));
+        QCOMPARE(d.form.B_Localiza->toolTip(), QString("Salvar"));
+        QVERIFY(!d.form.b_detalhe->isVisible());
+        QVERIFY(!d.form.b_imprime->isVisible());
+        QVERIFY(!d.form.b_grafico->isVisible());
+        QCOMPARE(d.form.cxComboFormaExportar->currentText(), QString("Excel"));
+        QCOMPARE(d.form.cxComboFormaExportar->count(), 2);
+        QCOMPARE(d.form.caminho->text(), QString());
+        QVERIFY(d.form.F_Print_Form5 && !d.form.F_Print_Form5->isVisible());
+        QCOMPARE(d.form.SaveDialog1->defaultSuffix(), QString("xlsx"));
+        QVERIFY(d.form.grab().save("/tmp/shots-report/export_dialog.png"));
+    }
+
+    void emptyPath()
+    {
+        Boxes boxes;
+        Dialog d;
+        QVERIFY(QTest::qWaitForWindowActive(&d.form));
+        d.form.B_Localiza->click();
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen.at(0).text, kEmpty);
+        QCOMPARE(int(boxes.seen.at(0).type), int(TMsgDlgType::Information));
+        QVERIFY(d.form.caminho->hasFocus());
+    }
+
+    void pdfGetsExtensionAppended_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("with an extension") << "relatorio.xlsx" << "relatorio.xlsx.pdf";
+        QTest::newRow("without") << "relatorio" << "relatorio.pdf";
+    }
+    void pdfGetsExtensionAppended()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        QTemporaryDir dir;
+        Boxes boxes;
+        Dialog d;
+        QVERIFY(QTest::qWaitForWindowActive(&d.form));
+        d.form.cxComboFormaExportar->setCurrentIndex(1);
+        d.form.caminho->setText(dir.filePath(typed));
+        d.form.B_Localiza->click();
+        QVERIFY(QFile::exists(dir.filePath(written)));
+        QCOMPARE(boxes.seen.last().text, QString::fromUtf8("Relatório exportado com sucesso"));
+        QVERIFY(d.form.isVisible());     // stays open
+        // Again: the same file, asked before it is replaced.
+        d.form.B_Localiza->click();
+        QCOMPARE(boxes.seen.last().text,
+                 QString::fromUtf8("O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?"));
+    }
+
+    void excelPathUnchanged()
+    {
+        QTemporaryDir dir;
+        Boxes boxes;
+        Dialog d;
+        QVERIFY(QTest::qWaitForWindowActive(&d.form));
+        d.form.caminho->setFocus();
+        QTest::keyClicks(d.form.caminho, dir.filePath("planilha"));
+        d.form.B_Localiza->click();
+        QVERIFY(QFile::exists(dir.filePath("planilha")));
+        QCOMPARE(xlsxSheetNames(dir.filePath("planilha")).first(), QString::fromUtf8("Relatório"));
+        QCOMPARE(boxes.seen.last().text, QString::fromUtf8("Exportação concluída! \r\nDeseja visualizar a planilha?"));
+    }
+
+    void saveDialogFillsPath()
+    {
+        QTemporaryDir dir;
+        Dialog d;
+        QVERIFY(QTest::qWaitForWindowActive(&d.form));
+        d.form.cxComboFormaExportar->setCurrentIndex(1);
+        QTimer::singleShot(50, &d.form, [&] {
+            // As the user does it: type the name and press Enter.
+            d.form.SaveDialog1->setDirectory(dir.path());
+            auto *name = d.form.SaveDialog1->findChild<QLineEdit *>("fileNameEdit");
+            QVERIFY(name);
+            name->setText("escolhido.xlsx");
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        d.form.b_arquivo->click();
+        QCOMPARE(d.form.caminho->text(), dir.filePath("escolhido.xlsx"));
+    }
+
+    void escCloses()
+    {
+        Dialog d;
+        QVERIFY(QTest::qWaitForWindowActive(&d.form));
+        QTest::keyClick(&d.form, Qt::Key_Escape);
+        QVERIFY(!d.form.isVisible());
+    }
+
+    void showSelectsExcel()
+    {
+        Dialog d;
+        QVERIFY(QTest::qWaitForWindowActive(&d.form));
+        d.form.cxComboFormaExportar->setCurrentIndex(1);
+        d.form.hide();
+        d.form.show();
+        QCOMPARE(d.form.cxComboFormaExportar->currentIndex(), 0);
+    }
+};
+
+QTEST_MAIN(TestReportkitExport)
+#include "tst_reportkit_export.moc"
