@@ -841,8 +841,9 @@ public:
             if (nil)
                 return;
             const QString s = x.text.trimmed();
+            const QByteArray u = s.toUtf8();
             for (int i = 0; i < type->EnumCount; ++i)
-                if (s == QString::fromUtf8(type->EnumNames[i])) {
+                if (u == type->EnumNames[i]) {
                     setEnumValue(slot, i);
                     return;
                 }
