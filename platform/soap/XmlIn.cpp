@@ -126,7 +126,7 @@ QString XmlIn::name()
     while (p < n && isNameChar(uchar(d[p])))
         ++p;
     const qsizetype len = p - start;
-    Interned &slot = interned[qHashBits(d + start, size_t(len)) & 511];
+    Interned &slot = interned[qHashBits(d + start, size_t(len)) & 127];
     if (slot.bytes.size() != len || std::memcmp(slot.bytes.constData(), d + start, size_t(len)) != 0) {
         slot.bytes = QByteArray(d + start, len);
         slot.text = QString::fromUtf8(slot.bytes);

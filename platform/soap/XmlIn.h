@@ -70,7 +70,7 @@ private:
         QByteArray bytes;
         QString text;
     };
-    std::vector<Interned> interned = std::vector<Interned>(512);
+    std::vector<Interned> interned = std::vector<Interned>(128);
 };
 
 } // namespace soap
