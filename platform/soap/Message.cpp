@@ -195,7 +195,8 @@ public:
     void xsiType(const QString &ns, const QString &name)
     {
         const QString p = prefixFor(ns);
-        if (p.startsWith(QLatin1String("NS")))
+        // The envelope declares xsd always and SOAP-ENC only for encoded messages.
+        if (p.startsWith(QLatin1String("NS")) || (!encoded && ns == kSoapEnc))
             w.writeNamespace(ns, p);
         w.writeAttribute(kXsi, QStringLiteral("type"), p + QLatin1Char(':') + name);
     }

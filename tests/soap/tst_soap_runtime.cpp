@@ -297,6 +297,18 @@ private slots:
         QCOMPARE(back[6], quint8(0xff));
     }
 
+    void variantListInDocumentMessage()
+    {
+        // An anyType value holding a list carries its array type with a declared prefix.
+        QVariant v = QVariantList{1, QStringLiteral("a")};
+        const QByteArray xml = soap::WriteElement(QStringLiteral("urn:x"), QStringLiteral("v"), &soap::TypeInfo_anyType, &v);
+        QVERIFY2(!Canon(xml).startsWith(QStringLiteral("MALFORMED")), xml.constData());
+        QVERIFY(Canon(xml).contains(QStringLiteral("type={http://schemas.xmlsoap.org/soap/encoding/}Array")));
+        QVariant back;
+        soap::ReadElement(xml, &soap::TypeInfo_anyType, &back);
+        QCOMPARE(back, v);
+    }
+
     void textThatXmlCannotCarry()
     {
         T::Endereco2 e;
