@@ -25,7 +25,17 @@ void TQueryPipeline::First() { if (active()) m_query->First(); }
 void TQueryPipeline::Next() { if (active()) m_query->Next(); }
 bool TQueryPipeline::Eof() const { return !active() || m_query->Eof(); }
 int TQueryPipeline::RecNo() const { return active() ? m_query->RecNo() : 0; }
-bool TQueryPipeline::MoveTo(int rec) { return active() && m_query->MoveTo(rec); }
+bool TQueryPipeline::MoveTo(int rec)
+{
+    if (!active()) return false;
+    if (m_query->MoveTo(rec)) return true;
+    // Past the last row the query stays where it was: step off its end, so it reads Eof.
+    if (rec > 0) {
+        m_query->Last();
+        m_query->Next();
+    }
+    return false;
+}
 bool TQueryPipeline::IsNull(int field) const { return Eof() || m_query->Fields(field).IsNull(); }
 QVariant TQueryPipeline::Value(int field) const { return Eof() ? QVariant() : m_query->Fields(field).Value(); }
 QString TQueryPipeline::DisplayText(int field) const { return Eof() ? QString() : m_query->Fields(field).DisplayText(); }
