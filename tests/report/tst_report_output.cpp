@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "FileSizeLimit.h"
 #include "ReportFixture.h"
 
@@ -58,10 +59,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("r.pdf");
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("old");
-        f.close();
+        QVERIFY(writeFile(path));
         SampleReport s;
         s.addGroup("A", 2);
         s.report.PrintToPdf(path);
@@ -93,19 +91,14 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("locked.pdf");
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("old");
-        f.close();
+        QVERIFY(writeFile(path));
         QFile::setPermissions(path, QFileDevice::ReadOwner);
         if (::geteuid() == 0)
             QSKIP("root writes read-only files");
         SampleReport s;
         s.addGroup("A", 2);
         QVERIFY_THROWS_EXCEPTION(Exception, s.report.PrintToPdf(path));
-        QFile back(path);
-        QVERIFY(back.open(QIODevice::ReadOnly));
-        QCOMPARE(back.readAll(), QByteArray("old"));
+        QCOMPARE(readFile(path), QByteArray("old"));
     }
 
     void pdfFullDisk()
@@ -119,14 +112,14 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(Exception, s.report.PrintToPdf(path));
         }
         QVERIFY(!QFile::exists(path));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
+        QCOMPARE(filesIn(dir.path()), 0);
     }
 
     void pdfSpecialFileIsRefused()
     {
         QTemporaryDir dir;
         const QString fifo = dir.filePath("pipe.pdf");
-        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(makeFifo(fifo));
         SampleReport s;
         s.addGroup("A", 1);
         QVERIFY_THROWS_EXCEPTION(Exception, s.report.PrintToPdf(fifo));

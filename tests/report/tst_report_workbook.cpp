@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "FileSizeLimit.h"
 #include "XlsxReader.h"
 
@@ -78,22 +79,19 @@ private slots:
         const QString path = relative.isEmpty() ? QString() : dir.filePath(relative);
         QVERIFY_THROWS_EXCEPTION(Exception, wb.SaveAs(path));
         // Nothing left behind.
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
+        QCOMPARE(filesIn(dir.path()), 0);
     }
 
     void replacesExistingFile()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("r.xlsx");
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("old");
-        f.close();
+        QVERIFY(writeFile(path));
         TWorkbook wb;
         wb.WriteNumber(0, 0, 0, 7);
         wb.SaveAs(path);
         QCOMPARE(xlsxCell(path, 1, "A1").value, QString("7"));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        QCOMPARE(filesIn(dir.path()), 1);
     }
 
     void fullDisk()
@@ -108,14 +106,14 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(Exception, wb.SaveAs(path));
         }
         QVERIFY(!QFile::exists(path));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
+        QCOMPARE(filesIn(dir.path()), 0);
     }
 
     void specialFileIsRefused()
     {
         QTemporaryDir dir;
         const QString fifo = dir.filePath("pipe.xlsx");
-        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(makeFifo(fifo));
         TWorkbook wb;
         QVERIFY_THROWS_EXCEPTION(Exception, wb.SaveAs(fifo));
         QVERIFY(!QFileInfo(fifo).isFile());

@@ -1,3 +1,4 @@
+#include "../report/TestFiles.h"
 #include "../report/XlsxReader.h"
 #include "SampleReport.h"
 

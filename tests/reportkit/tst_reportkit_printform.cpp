@@ -1,3 +1,4 @@
+#include "../report/TestFiles.h"
 #include "../report/XlsxReader.h"
 #include "SampleReport.h"
 
@@ -299,10 +300,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("x.xlsx");
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("old");
-        file.close();
+        QVERIFY(writeFile(path));
         Boxes boxes;
         boxes.answer = mrNo;
         TF_Print_Form5 f;
@@ -419,10 +417,7 @@ private slots:
         QFETCH(int, answer);
         QTemporaryDir dir;
         const QString path = dir.filePath("existing." + kind);
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("old");
-        file.close();
+        QVERIFY(writeFile(path));
         Boxes boxes;
         boxes.answer = answer;
         TF_Print_Form5 f;
@@ -432,13 +427,11 @@ private slots:
         else f.exportar_pdf(&sample.report, path);
         QCOMPARE(boxes.seen.at(0).text, kSobrescrever);
         QCOMPARE(int(boxes.seen.at(0).type), int(TMsgDlgType::Warning));
-        QFile back(path);
-        QVERIFY(back.open(QIODevice::ReadOnly));
         if (answer == mrNo) {
-            QCOMPARE(back.readAll(), QByteArray("old"));
+            QCOMPARE(readFile(path), QByteArray("old"));
             QCOMPARE(boxes.seen.size(), 1);
         } else {
-            QVERIFY(back.size() > 100);
+            QVERIFY(readFile(path).size() > 100);
             QCOMPARE(boxes.seen.last().text, kExportado);
         }
     }
