@@ -203,11 +203,7 @@ bool TF_Print_Form5::eventFilter(QObject *watched, QEvent *event)
 
 // ---------------------------------------------------------------- services
 
-void TF_Print_Form5::Preview(QObject *, TReport *Report)
-{
-    std::unique_ptr<TF_Preview> preview(new TF_Preview(Application()->Owner()));
-    preview->Execute(Report);
-}
+void TF_Print_Form5::Preview(QObject *, TReport *Report) { TF_Preview::ShowReport(Report); }
 
 void TF_Print_Form5::exportar_relatorio(TQuery *Q_Registro, TReport *ppRelatorio, int NumeroTotalColunas)
 {

@@ -13,6 +13,14 @@
 #include <QScrollBar>
 #include <QStyle>
 
+namespace {
+// A report sent to the screen opens in this window, owned by the application.
+[[maybe_unused]] const bool g_screenRegistered = [] {
+    TReport::SetScreenHandler([](TReport *report) { TF_Preview::ShowReport(report); });
+    return true;
+}();
+}
+
 TF_Preview::TF_Preview(QWidget *owner) : QDialog(owner), ui(std::make_unique<Ui::U_Preview>())
 {
     TReportDocument::InstallFontSubstitutions();
@@ -72,6 +80,12 @@ TF_Preview::TF_Preview(QWidget *owner) : QDialog(owner), ui(std::make_unique<Ui:
 }
 
 TF_Preview::~TF_Preview() = default;
+
+void TF_Preview::ShowReport(TReport *Report)
+{
+    std::unique_ptr<TF_Preview> preview(new TF_Preview(Application()->Owner()));
+    preview->Execute(Report);
+}
 
 void TF_Preview::AttachReport(TReport *Report) { ppViewer1->SetReport(Report); }
 

@@ -25,6 +25,9 @@ public:
     // Attaches the report (output on the screen, data open) and shows the window modally;
     // returns when it closes.
     void Execute(TReport *Report);
+    // A window owned by the application, shown with Execute and released afterwards (also
+    // when Execute raises). Reports sent to the screen open here.
+    static void ShowReport(TReport *Report);
     // Attaches the report without showing the window (Execute does this first).
     void AttachReport(TReport *Report);
 

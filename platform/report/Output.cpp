@@ -14,8 +14,18 @@
 #include <QSaveFile>
 
 namespace {
-TReport::ScreenHandler g_screen;
-TReport::PrintDialogHook g_printDialog;
+// Function-local, so that registrations made while the module's objects are initialised
+// find them constructed.
+TReport::ScreenHandler &screenHandler()
+{
+    static TReport::ScreenHandler h;
+    return h;
+}
+TReport::PrintDialogHook &printDialogHook()
+{
+    static TReport::PrintDialogHook h;
+    return h;
+}
 
 QPageLayout pageLayoutOf(const TReportDocument &doc)
 {
@@ -36,12 +46,12 @@ QPointF paperOrigin(QPagedPaintDevice &device, double dpi)
 }
 }
 
-void TReport::SetScreenHandler(ScreenHandler h) { g_screen = std::move(h); }
-void TReport::SetPrintDialogHook(PrintDialogHook h) { g_printDialog = std::move(h); }
+void TReport::SetScreenHandler(ScreenHandler h) { screenHandler() = std::move(h); }
+void TReport::SetPrintDialogHook(PrintDialogHook h) { printDialogHook() = std::move(h); }
 
 bool TReport::ExecPrintDialog(QPrinter &printer)
 {
-    if (g_printDialog) return g_printDialog(printer);
+    if (printDialogHook()) return printDialogHook()(printer);
     QPrintDialog dlg(&printer);
     QAbstractPrintDialog::PrintDialogOptions opts = QAbstractPrintDialog::PrintPageRange
         | QAbstractPrintDialog::PrintShowPageSize | QAbstractPrintDialog::PrintCollateCopies;
@@ -70,8 +80,8 @@ bool TReport::Print()
         PrintToPrinter(printer);
         return true;
     }
-    if (g_screen) {
-        g_screen(this);
+    if (screenHandler()) {
+        screenHandler()(this);
         return true;
     }
     Generate();

@@ -188,10 +188,11 @@ private:
     long long m_count = 0;
 };
 
+// Page numbers, print date and time. Sized to their text unless told otherwise.
 class TRSystemVariable : public TRTextElement {
 public:
     enum VarType { PageNo, PageCount, PageNoDesc, PrintDate, PrintTime, PrintDateTime, DocumentName };
-    using TRTextElement::TRTextElement;
+    explicit TRSystemVariable(const QString &name) : TRTextElement(name) { SetAutoSize(true); }
     VarType Type() const { return m_type; }
     void SetType(VarType t) { m_type = t; }
 

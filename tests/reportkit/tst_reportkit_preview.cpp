@@ -257,6 +257,25 @@ private slots:
         QVERIFY(f.isVisible());
     }
 
+    void screenDeviceOpensThePreview()
+    {
+        ScreenSample s(10);
+        s.report.SetDeviceType("Screen");
+        bool shown = false;
+        QTimer *poll = new QTimer(this);
+        connect(poll, &QTimer::timeout, this, [&, poll] {
+            if (auto *w = qobject_cast<TF_Preview *>(QApplication::activeModalWidget())) {
+                poll->stop();
+                shown = w->Executed;
+                w->close();
+            }
+        });
+        poll->start(5);
+        QVERIFY(s.report.Print());
+        delete poll;
+        QVERIFY(shown);
+    }
+
     void executeIsModal()
     {
         ScreenSample s(10);
