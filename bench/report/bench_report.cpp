@@ -1,7 +1,9 @@
 // Timing harness for the report engine: a synthetic banded report of N pages (A4 landscape,
 // two groups, eleven columns, sums) laid out and written to PDF; first page on screen;
 // memory growth; PDF size per page.
-//   bench_report [pages...]   (default: 100 500 1000); VELMORA_BENCH_OUT=<dir> keeps the PDFs
+//   bench_report [--light] [pages...]   (default: 100 500 1000); VELMORA_BENCH_OUT=<dir> keeps the PDFs
+// The default profile is as dense as the commission report (38 rows of 11 columns a page,
+// column rules); --light prints 30 rows of 6 columns, a common list.
 #include "platform/report/Report.h"
 #include "platform/report/ReportDocument.h"
 
@@ -25,7 +27,7 @@ long statusKB(const char *key)
     return 0;
 }
 
-const int kRowsPerPage = 38;
+bool g_light = false;
 
 struct Synthetic {
     TMemoryPipeline pipe{{{"EQUIPE", TPipelineFieldType::String}, {"AGENTE", TPipelineFieldType::String},
@@ -38,7 +40,9 @@ struct Synthetic {
 
     explicit Synthetic(int pages)
     {
-        const int rows = pages * kRowsPerPage;
+        const int rowsPerPage = g_light ? 30 : 38;
+        const int columns = g_light ? 4 : 9;
+        const int rows = pages * rowsPerPage;
         for (int i = 0; i < rows; ++i) {
             const double v = (i * 7919 % 100000) / 7.0;
             pipe.AddRow({QString("Equipe %1").arg(i / 400), QString("%1 - Agente numero %1").arg(i / 6), v / 3,
@@ -63,18 +67,19 @@ struct Synthetic {
         auto *g2 = report.AddGroup("AGENTE");
         g2->SetKeepTogether(true);
         TReportBand *d = report.Detail();
-        d->SetHeight(3.7);
+        d->SetHeight(g_light ? 4.8 : 3.7);
         d->AddDBText("e", "EQUIPE", 1.3, 0, 64.3, 3.5, f8)->SetSuppressRepeatedValues(true);
         d->AddDBText("a", "AGENTE", 67.2, 0, 63.8, 3.5, f8)->SetSuppressRepeatedValues(true);
         const char *fields[] = {"Q1", "P1", "V1", "Q2", "P2", "V2", "TAB", "ALIQ", "COM"};
-        for (int i = 0; i < 9; ++i)
+        for (int i = 0; i < columns; ++i)
             d->AddDBText(QString(), fields[i], lefts[i], 0, widths[i], 3.5, f7, TRAlignment::Right,
                          i == 6 ? QString() : (i % 3 == 0 ? "#,0.000;-#,0.000" : "#,0.00;-#,0.00"));
-        for (double x : {0.0, 134.3, 151.0, 169.0, 187.4, 203.8, 221.7, 242.8, 255.1, 266.2, 284.0})
-            d->AddVLine(x, 0, 3.7);
+        if (!g_light)
+            for (double x : {0.0, 134.3, 151.0, 169.0, 187.4, 203.8, 221.7, 242.8, 255.1, 266.2, 284.0})
+                d->AddVLine(x, 0, 3.7);
         for (auto *g : {g2, g1}) {
             g->Footer()->SetHeight(4.8);
-            for (int i = 0; i < 9; ++i)
+            for (int i = 0; i < columns; ++i)
                 if (i != 6 && i != 7)
                     g->Footer()->AddDBCalc(QString(), fields[i], lefts[i], 0.5, widths[i], 3.7, b7, TRAlignment::Right,
                                            "#,0.00;-#,0.00", g);
@@ -105,7 +110,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     QList<int> sizes;
-    for (int i = 1; i < argc; ++i) sizes << atoi(argv[i]);
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--light") g_light = true;
+        else sizes << atoi(argv[i]);
+    }
     if (sizes.isEmpty()) sizes = {100, 500, 1000};
     QTemporaryDir dir;
     // Warm up the font machinery once.
