@@ -234,6 +234,7 @@ void TReportLayout::prepare(TReportBand *band, Prepared &p)
                 bool ok = false;
                 const double d = idx >= 0 && !tp->IsNull(idx) ? tp->Value(idx).toDouble(&ok) : 0;
                 if (ok) {
+                    t->m_text.clear();
                     if (!e->Visible()) continue;
                     p.items.push_back(textItem(t, t->Top(), t->Height()));
                     p.items.back().number = d;

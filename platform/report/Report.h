@@ -151,7 +151,8 @@ public:
     // Word-wraps and grows its band downwards (a data memo).
     bool WordWrap() const { return m_wrap; }
     void SetWordWrap(bool on) { m_wrap = on; }
-    // Text printed the last time the element was laid out.
+    // Text of the last row laid out; numbers with a display format are formatted only when
+    // the page is drawn and leave it empty.
     const QString &Text() const { return m_text; }
 
 private:
