@@ -1,6 +1,7 @@
 #include "dialogs/C_Form5.h"
 
 #include "dialogs/DBGrid.h"
+#include "dialogs/KeyPreview.h"
 #include "platform/core/Application.h"
 
 #include "ui_C_Form5.h"
@@ -9,9 +10,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QStyle>
-#include <QTextEdit>
 
 TF_Single_Form5::TF_Single_Form5(QWidget *owner)
     : TF_Global_Form5(owner), ui(std::make_unique<Ui::C_Form5>())
@@ -74,35 +73,13 @@ void TF_Single_Form5::contextMenuEvent(QContextMenuEvent *event)
 
 bool TF_Single_Form5::FormKeyPress(QKeyEvent *event)
 {
-    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
-        return false;
-    QWidget *focused = QApplication::focusWidget();
-    if (!focused || !isAncestorOf(focused))
-        return false;
-    if (auto *grid = qobject_cast<TDBGrid *>(focused)) {
-        const int columns = grid->model() ? grid->model()->columnCount() : 0;
-        if (columns > 0) {
-            const int next = grid->SelectedIndex() >= columns - 1 ? 0 : grid->SelectedIndex() + 1;
-            grid->SetSelectedIndex(next);
-        }
-        return false;   // the grid gets the key as well
-    }
-    if (qobject_cast<QPlainTextEdit *>(focused) || qobject_cast<QTextEdit *>(focused))
-        return false;
+    if (!EnterMovesToNextControl(this, event)) return false;
     focusNextChild();
     return true;
 }
 
 bool TF_Single_Form5::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
-        auto *w = static_cast<QWidget *>(watched);
-        if (w == QApplication::focusWidget() && isAncestorOf(w) && w->window() == this) {
-            bool swallowed = false;
-            Application()->Guard(this, [&] { swallowed = FormKeyPress(static_cast<QKeyEvent *>(event)); });
-            if (swallowed)
-                return true;
-        }
-    }
+    if (PreviewKeyPress(this, watched, event, [this](QKeyEvent *key) { return FormKeyPress(key); })) return true;
     return TF_Global_Form5::eventFilter(watched, event);
 }

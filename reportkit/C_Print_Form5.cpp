@@ -1,6 +1,7 @@
 #include "reportkit/C_Print_Form5.h"
 
 #include "dialogs/DBGrid.h"
+#include "dialogs/KeyPreview.h"
 #include "dialogs/export/U_RelatorioExportar.h"
 #include "platform/core/Application.h"
 #include "platform/core/Dialogs.h"
@@ -18,10 +19,8 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QProcess>
-#include <QTextEdit>
 #include <QUrl>
 
 namespace {
@@ -175,29 +174,14 @@ void TF_Print_Form5::ToolButton6Click(QObject *) { close(); }
 
 bool TF_Print_Form5::FormKeyPress(QKeyEvent *Key)
 {
-    if (Key->key() != Qt::Key_Return && Key->key() != Qt::Key_Enter) return false;
-    QWidget *focused = QApplication::focusWidget();
-    if (!focused || !isAncestorOf(focused)) return false;
-    if (auto *grid = qobject_cast<TDBGrid *>(focused)) {
-        const int columns = grid->model() ? grid->model()->columnCount() : 0;
-        if (columns > 0) grid->SetSelectedIndex(grid->SelectedIndex() >= columns - 1 ? 0 : grid->SelectedIndex() + 1);
-        return false;    // the grid gets the key as well
-    }
-    if (qobject_cast<QPlainTextEdit *>(focused) || qobject_cast<QTextEdit *>(focused)) return false;
+    if (!EnterMovesToNextControl(this, Key)) return false;
     focusNextChild();
     return true;
 }
 
 bool TF_Print_Form5::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
-        auto *w = static_cast<QWidget *>(watched);
-        if (w == QApplication::focusWidget() && isAncestorOf(w) && w->window() == this) {
-            bool swallowed = false;
-            Application()->Guard(this, [&] { swallowed = FormKeyPress(static_cast<QKeyEvent *>(event)); });
-            if (swallowed) return true;
-        }
-    }
+    if (PreviewKeyPress(this, watched, event, [this](QKeyEvent *key) { return FormKeyPress(key); })) return true;
     return QDialog::eventFilter(watched, event);
 }
 
