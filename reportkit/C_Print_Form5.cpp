@@ -250,7 +250,7 @@ void TF_Print_Form5::exportar_excel2(TReportPipeline &Registro, const QString &c
     }
     if (written
         && MessageDlg(QString::fromUtf8("Exportação concluída! \r\nDeseja visualizar a planilha?"),
-                      TMsgDlgType::Confirmation, mbYes | mbNo)
+                      TMsgDlgType::Confirmation, mbYes | mbNo, QString::fromUtf8(".:: Processo Concluído ::."))
             == mrYes)
         AbrirPlanilha(caminho);
 }
@@ -346,5 +346,5 @@ void TF_Print_Form5::AbrirPlanilha(const QString &FileName)
     }
     MessageDlg(QString::fromUtf8("Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\r\n"
                                  "Verifique se algum destes softwares estão instalado!"),
-               TMsgDlgType::Warning, mbOK);
+               TMsgDlgType::Warning, mbOK, QString::fromUtf8(".:: Advertência ::."));
 }

@@ -10,10 +10,10 @@ MessageBoxHook g_hook;
 
 void SetMessageBoxHook(MessageBoxHook hook) { g_hook = std::move(hook); }
 
-int MessageDlg(const QString &text, TMsgDlgType type, unsigned buttons)
+int MessageDlg(const QString &text, TMsgDlgType type, unsigned buttons, const QString &caption)
 {
     if (g_hook)
-        return g_hook({text, type, buttons});
+        return g_hook({text, type, buttons, caption});
 
     QMessageBox box;
     switch (type) {
@@ -22,6 +22,7 @@ int MessageDlg(const QString &text, TMsgDlgType type, unsigned buttons)
     case TMsgDlgType::Information: box.setIcon(QMessageBox::Information); box.setWindowTitle(QObject::tr("Informação")); break;
     case TMsgDlgType::Confirmation: box.setIcon(QMessageBox::Question); box.setWindowTitle(QObject::tr("Confirmação")); break;
     }
+    if (!caption.isEmpty()) box.setWindowTitle(caption);
     box.setText(text);
     struct { unsigned flag; QMessageBox::StandardButton std; int result; } map[] = {
         {mbYes, QMessageBox::Yes, mrYes}, {mbNo, QMessageBox::No, mrNo},

@@ -8,14 +8,16 @@ enum class TMsgDlgType { Warning, Error, Information, Confirmation };
 enum TMsgDlgBtn : unsigned { mbYes = 1, mbNo = 2, mbOK = 4, mbCancel = 8 };
 enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
 
-// Shows a modal message box; returns the modal result of the button pressed.
-int MessageDlg(const QString &text, TMsgDlgType type, unsigned buttons);
+// Shows a modal message box; returns the modal result of the button pressed. Without a
+// caption the box is titled after its type.
+int MessageDlg(const QString &text, TMsgDlgType type, unsigned buttons, const QString &caption = QString());
 inline void ShowMessage(const QString &text) { MessageDlg(text, TMsgDlgType::Information, mbOK); }
 
 struct MessageBoxRecord {
     QString text;
     TMsgDlgType type;
     unsigned buttons;
+    QString caption;
 };
 // While a hook is installed no box is shown: the hook sees the box and answers it.
 using MessageBoxHook = std::function<int(const MessageBoxRecord &)>;

@@ -115,6 +115,7 @@ private slots:
         QVERIFY(QFile::exists(dir.filePath("planilha")));
         QCOMPARE(xlsxSheetNames(dir.filePath("planilha")).first(), QString::fromUtf8("Relatório"));
         QCOMPARE(boxes.seen.last().text, QString::fromUtf8("Exportação concluída! \r\nDeseja visualizar a planilha?"));
+        QCOMPARE(boxes.seen.last().caption, QString::fromUtf8(".:: Processo Concluído ::."));
     }
 
     void saveDialogFillsPath()

@@ -340,6 +340,7 @@ private slots:
         const QString warning = QString::fromUtf8("Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\r\n"
                                                   "Verifique se algum destes softwares estão instalado!");
         QCOMPARE(boxes.texts().contains(warning), warned);
+        if (warned) QCOMPARE(boxes.seen.last().caption, QString::fromUtf8(".:: Advertência ::."));
         QVERIFY(QFile::exists(path));
     }
 
