@@ -8,6 +8,17 @@ namespace {
 MessageBoxHook g_hook;
 }
 
+QString MessageDlgTitle(TMsgDlgType type)
+{
+    switch (type) {
+    case TMsgDlgType::Warning: return QCoreApplication::translate("MessageDlg", "Aviso");
+    case TMsgDlgType::Error: return QCoreApplication::translate("MessageDlg", "Erro");
+    case TMsgDlgType::Information: return QCoreApplication::translate("MessageDlg", "Informação");
+    case TMsgDlgType::Confirmation: return QCoreApplication::translate("MessageDlg", "Confirmação");
+    }
+    return QString();
+}
+
 void SetMessageBoxHook(MessageBoxHook hook) { g_hook = std::move(hook); }
 
 int MessageDlg(const QString &text, TMsgDlgType type, unsigned buttons, const QString &caption)
@@ -17,11 +28,12 @@ int MessageDlg(const QString &text, TMsgDlgType type, unsigned buttons, const QS
 
     QMessageBox box;
     switch (type) {
-    case TMsgDlgType::Warning: box.setIcon(QMessageBox::Warning); box.setWindowTitle(QObject::tr("Aviso")); break;
-    case TMsgDlgType::Error: box.setIcon(QMessageBox::Critical); box.setWindowTitle(QObject::tr("Erro")); break;
-    case TMsgDlgType::Information: box.setIcon(QMessageBox::Information); box.setWindowTitle(QObject::tr("Informação")); break;
-    case TMsgDlgType::Confirmation: box.setIcon(QMessageBox::Question); box.setWindowTitle(QObject::tr("Confirmação")); break;
+    case TMsgDlgType::Warning: box.setIcon(QMessageBox::Warning); break;
+    case TMsgDlgType::Error: box.setIcon(QMessageBox::Critical); break;
+    case TMsgDlgType::Information: box.setIcon(QMessageBox::Information); break;
+    case TMsgDlgType::Confirmation: box.setIcon(QMessageBox::Question); break;
     }
+    box.setWindowTitle(MessageDlgTitle(type));
     if (!caption.isEmpty()) box.setWindowTitle(caption);
     box.setText(text);
     struct { unsigned flag; QMessageBox::StandardButton std; int result; } map[] = {

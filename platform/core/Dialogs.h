@@ -11,6 +11,8 @@ enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
 // Shows a modal message box; returns the modal result of the button pressed. Without a
 // caption the box is titled after its type.
 int MessageDlg(const QString &text, TMsgDlgType type, unsigned buttons, const QString &caption = QString());
+// The title a box of this type carries when it is given no caption (translated).
+QString MessageDlgTitle(TMsgDlgType type);
 inline void ShowMessage(const QString &text) { MessageDlg(text, TMsgDlgType::Information, mbOK); }
 
 struct MessageBoxRecord {

@@ -1,6 +1,7 @@
 #include "LangDispatcher.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QTranslator>
 
 namespace {
@@ -45,6 +46,14 @@ void TsiLangDispatcher::install()
     const char *suffix = suffixOf(m_active);
     if (!suffix || !QCoreApplication::instance())
         return;
+    // The toolkit's own texts (standard buttons) are English already; Spanish takes Qt's own.
+    if (m_active == 2) {
+        auto qt = std::make_unique<QTranslator>();
+        if (qt->load(QStringLiteral("qtbase_es"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QCoreApplication::installTranslator(qt.get());
+            m_translators.push_back(std::move(qt));
+        }
+    }
     for (const QString &base : catalogs()) {
         auto t = std::make_unique<QTranslator>();
         if (t->load(QStringLiteral(":/i18n/%1_%2.qm").arg(base, QLatin1String(suffix)))) {

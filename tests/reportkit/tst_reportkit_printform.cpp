@@ -219,15 +219,20 @@ private slots:
         QCOMPARE(f.B_Visualiza->text(), QString("&Ver"));
         QCOMPARE(f.B_Sair->toolTip(), QString("Cierre la ventana"));
         QCOMPARE(f.windowTitle(), QString("Reporte"));
+        QCOMPARE(MessageDlgTitle(TMsgDlgType::Warning), QString("Advertencia"));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Cancelar"));
         LangDispatcher()->SetActiveLanguage(3);
         QCoreApplication::sendPostedEvents();
         QCOMPARE(f.B_Imprime->text(), QString("&Print"));
         QCOMPARE(f.B_Sair->text(), QString("E&xit"));
         QCOMPARE(f.B_Visualiza->toolTip(), QString("View the report on video"));
+        QCOMPARE(MessageDlgTitle(TMsgDlgType::Information), QString("Information"));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Cancel"));
         LangDispatcher()->SetActiveLanguage(1);
         QCoreApplication::sendPostedEvents();
         QCOMPARE(f.B_Visualiza->text(), QString("&Visualiza"));
         QCOMPARE(f.windowTitle(), QString("Relatorio"));
+        QCOMPARE(MessageDlgTitle(TMsgDlgType::Information), QString::fromUtf8("Informação"));
         QVERIFY(!f.B_Exportar->isVisibleTo(&f));
         QVERIFY(!f.B_Envia->isVisibleTo(&f));
     }
