@@ -142,6 +142,16 @@ QString memberKey(const TTypeInfo *t, const QString &member)
 }
 } // namespace
 
+// A type registration is found by its type (the first one wins) and by its XML name.
+void TRemClassRegistry::addType(const TXSRegistration &r)
+{
+    const int idx = m_entries.size();
+    m_entries.append(r);
+    if (!m_byType.contains(r.Type))
+        m_byType.insert(r.Type, idx);
+    m_byName[nameKey(r.Namespace, r.XmlName())].append(idx);
+}
+
 void TRemClassRegistry::RegisterXSClass(const TTypeInfo *cls, const QString &ns, const QString &internalName,
                                         const QString &externalName, bool isScalar, TObjectMultiRefOption mr)
 {
@@ -153,11 +163,7 @@ void TRemClassRegistry::RegisterXSClass(const TTypeInfo *cls, const QString &ns,
     r.ExternalName = externalName;
     r.IsScalar = isScalar;
     r.MultiRef = mr;
-    const int idx = m_entries.size();
-    m_entries.append(r);
-    if (!m_byType.contains(cls))
-        m_byType.insert(cls, idx);
-    m_byName[nameKey(ns, r.XmlName())].append(idx);
+    addType(r);
 }
 
 void TRemClassRegistry::RegisterXSInfo(const TTypeInfo *info, const QString &ns, const QString &internalName,
@@ -169,11 +175,7 @@ void TRemClassRegistry::RegisterXSInfo(const TTypeInfo *info, const QString &ns,
     r.Namespace = ns;
     r.InternalName = internalName.isEmpty() ? QString::fromLatin1(info->Name) : internalName;
     r.ExternalName = externalName;
-    const int idx = m_entries.size();
-    m_entries.append(r);
-    if (!m_byType.contains(info))
-        m_byType.insert(info, idx);
-    m_byName[nameKey(ns, r.XmlName())].append(idx);
+    addType(r);
 }
 
 void TRemClassRegistry::RegisterExternalPropName(const TTypeInfo *cls, const QString &member,

@@ -153,6 +153,7 @@ public:
     QString ItemName(const TTypeInfo *cls, const QString &member) const;
 
 private:
+    void addType(const TXSRegistration &r);
     QList<TXSRegistration> m_entries;
     QHash<const TTypeInfo *, int> m_byType;
     QHash<QString, QList<int>> m_byName;  // "ns\nname"
