@@ -64,8 +64,7 @@ QVariant TF_PesquisaGlobal5::Open(const QString &SQL, int ResultField, int Defau
 void TF_PesquisaGlobal5::FormShow()
 {
     if (Tag == 1) {
-        Word_Search->setFocus();
-        Word_Search->selectAll();
+        FocusAndSelectWhenActive(Word_Search);
     } else {
         DBGrid1->setFocus();
     }

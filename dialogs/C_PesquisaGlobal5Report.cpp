@@ -185,8 +185,7 @@ void TF_PesquisaGlobal5Report::FormShow()
 {
     if (!isVisible())
         return;
-    Word_Search->setFocus();
-    Word_Search->selectAll();
+    FocusAndSelectWhenActive(Word_Search);
     chkInativos->setChecked(false);
     chkAtivos->setChecked(true);
     B_LocalizaClick();

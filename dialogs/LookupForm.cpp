@@ -223,6 +223,33 @@ void TLookupForm::showEvent(QShowEvent *event)
     Application()->Guard(this, [this] { FormShow(); });
 }
 
+void TLookupForm::FocusAndSelectWhenActive(QLineEdit *edit)
+{
+    if (isActiveWindow()) {
+        m_selectOnActivation = nullptr;
+        FocusAndSelect(edit);
+    } else {
+        m_selectOnActivation = edit;
+    }
+}
+
+void TLookupForm::FocusAndSelect(QLineEdit *edit)
+{
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->selectAll();
+}
+
+void TLookupForm::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_selectOnActivation) {
+        QLineEdit *edit = m_selectOnActivation;
+        m_selectOnActivation = nullptr;
+        if (edit->isVisible())
+            FocusAndSelect(edit);
+    }
+}
+
 void TLookupForm::BindSearchValue()
 {
     if (TParam *p = Query->Params().FindParam(SearchParam()))

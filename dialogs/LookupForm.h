@@ -103,14 +103,23 @@ protected:
     QVariant CurrentValue(int field) const;
     void FillFieldList();
 
+    // Focuses the box and selects its text, now if the window is active, else as soon as it
+    // is: activating a window makes a line edit drop a selection made before it had focus.
+    void FocusAndSelectWhenActive(QLineEdit *edit);
+
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
     QTableView *m_grid = nullptr;
     bool m_centreOnScreen = false;   // else where the window system puts new windows
     QString m_searchValue;
+
+private:
+    void FocusAndSelect(QLineEdit *edit);
+    QPointer<QLineEdit> m_selectOnActivation;
 };
 
 // Upper- or lower-cases only the letters a to z (accented letters stay as typed).

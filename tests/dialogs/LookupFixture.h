@@ -47,7 +47,7 @@ struct LookupFixture {
     }
 };
 
-// Runs `actions` once the dialog is up and its show steps have run; the dialog is
+// Runs `actions` once the dialog is up, active and its show steps have run; the dialog is
 // cancelled after a while when the actions leave it open, so a failure cannot hang.
 // The timers die with the object: keep it alive across the modal call.
 class WhenShownScope {
@@ -58,7 +58,7 @@ public:
         m_guard.setSingleShot(true);
         QObject::connect(&m_start, &QTimer::timeout, dialog, [this, dialog] {
             QTRY_VERIFY(dialog->isVisible());
-            QTest::qWait(5);
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
             m_actions();
         });
         QObject::connect(&m_guard, &QTimer::timeout, dialog, [dialog] {
