@@ -369,6 +369,7 @@ void PrepareConnection(QSqlDatabase &db, const QString &user)
         }
         first = false;
     }
+    RegisterExactSum(h);
     Sqlite::exec(h, kSessionTables);
 }
 

@@ -38,3 +38,8 @@ private:
 };
 
 }
+
+namespace NordaErp {
+// Replaces SQLite's binary SUM by an exact decimal one on this connection.
+void RegisterExactSum(sqlite3 *h);
+}

@@ -1,5 +1,6 @@
 #include "DisplayFormat.h"
 
+#include "platform/core/Decimal.h"
 #include "platform/core/FormatSettings.h"
 
 #include <QHash>
@@ -51,61 +52,26 @@ Section parseSection(const QString &s)
     return sec;
 }
 
-const double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-
-// `absValue` already rounded to sec.maxDec places.
-QString digits(double absValue, const Section &sec)
+// `value` already rounded to sec.maxDec places (or fewer), sign dropped.
+QString digits(const TDecimal &value, const Section &sec)
 {
-    QString intPart, decPart;
-    if (sec.maxDec <= 9 && absValue * kPow10[sec.maxDec] < 9e15) {
-        // Whole numbers of the last decimal place: exact and quick.
-        const long long scale = (long long)kPow10[sec.maxDec];
-        const long long units = std::llround(absValue * kPow10[sec.maxDec]);
-        long long ip = units / scale, dp = units % scale;
-        // Digits written backwards into a small buffer, grouping as they go.
-        QChar buf[64];
-        int n = 0;
-        const QChar sep = FormatSettings::ThousandSeparator();
-        int count = 0;
-        do {
-            if (sec.grouping && count > 0 && count % 3 == 0) buf[n++] = sep;
-            buf[n++] = QLatin1Char(char('0' + ip % 10));
-            ip /= 10;
-            ++count;
-        } while (ip > 0);
-        while (count < sec.minInt) {
-            if (sec.grouping && count % 3 == 0) buf[n++] = sep;
-            buf[n++] = QLatin1Char('0');
-            ++count;
-        }
-        if (units / scale == 0 && sec.minInt == 0) n = 0;    // "#.##" prints ".5" style without the 0
-        std::reverse(buf, buf + n);
-        int decimals = sec.maxDec;
-        while (decimals > sec.minDec && dp % 10 == 0) {
-            dp /= 10;
-            --decimals;
-        }
-        if (decimals > 0) {
-            buf[n++] = FormatSettings::DecimalSeparator();
-            for (int i = decimals - 1; i >= 0; --i) {
-                buf[n + i] = QLatin1Char(char('0' + dp % 10));
-                dp /= 10;
-            }
-            n += decimals;
-        }
-        if (n == 0) return QStringLiteral("0");
-        return QString(buf, n);
-    }
-    const QString fixed = QString::number(absValue, 'f', sec.maxDec);
-    const int dot = fixed.indexOf(QLatin1Char('.'));
-    intPart = dot >= 0 ? fixed.left(dot) : fixed;
-    if (dot >= 0) decPart = fixed.mid(dot + 1);
+    const QString plain = value.Abs().ToText(std::min(sec.maxDec, TDecimal::Places));
+    const int dot = plain.indexOf(QLatin1Char('.'));
+    QString intPart = dot >= 0 ? plain.left(dot) : plain;
+    QString decPart = dot >= 0 ? plain.mid(dot + 1) : QString();
+    // Places beyond the nine a figure carries are zeros.
+    if (sec.maxDec > decPart.size()) decPart += QString(sec.maxDec - decPart.size(), QLatin1Char('0'));
     while (decPart.size() > sec.minDec && decPart.endsWith(QLatin1Char('0')))
         decPart.chop(1);
+    if (intPart == QLatin1String("0") && sec.minInt == 0)
+        intPart.clear();    // "#.##" prints ".5" without the 0
+    if (intPart.size() < sec.minInt)
+        intPart.prepend(QString(sec.minInt - intPart.size(), QLatin1Char('0')));
     if (sec.grouping && intPart.size() > 3) {
         const QChar sep = FormatSettings::ThousandSeparator();
         QString grouped;
         const int n = intPart.size();
+        grouped.reserve(n + n / 3);
         for (int i = 0; i < n; ++i) {
             if (i > 0 && (n - i) % 3 == 0) grouped += sep;
             grouped += intPart.at(i);
@@ -114,6 +80,7 @@ QString digits(double absValue, const Section &sec)
     }
     QString out = intPart;
     if (!decPart.isEmpty()) out += FormatSettings::DecimalSeparator() + decPart;
+    if (out.isEmpty()) return QStringLiteral("0");
     return out;
 }
 
@@ -143,36 +110,35 @@ namespace DisplayFormat {
 
 double RoundHalfAway(double value, int decimals)
 {
-    // A few units of the last binary place are allowed for, so that 2.675 (stored as
-    // 2.67499999...) rounds up as its decimal text says.
-    const double p = decimals >= 0 && decimals <= 9 ? kPow10[decimals] : std::pow(10.0, decimals);
-    const double scaled = std::fabs(value) * p;
-    const double r = std::floor(scaled + 0.5 + scaled * 4e-16) / p;
-    return value < 0 ? -r : r;
+    return TDecimal::FromDouble(value).Rounded(decimals).ToDouble();
 }
 
 QString FormatFloat(const QString &format, double value)
 {
-    if (format.isEmpty() || !std::isfinite(value))
+    if (format.isEmpty() || !std::isfinite(value) || std::fabs(value) >= 1e27)
         return FormatSettings::FloatToStr(value);
+    return FormatDecimal(format, TDecimal::FromDouble(value));
+}
+
+QString FormatDecimal(const QString &format, const TDecimal &value)
+{
     const Parsed &f = parsed(format);
     const Section &pos = f.pos;
 
     // Zero after rounding uses the third section when there is one.
-    const double rounded = RoundHalfAway(value, pos.maxDec);
-    if (rounded == 0 && f.parts.size() >= 3 && !f.parts.at(2).isEmpty()) {
+    const TDecimal rounded = value.Rounded(pos.maxDec);
+    if (rounded.IsZero() && f.parts.size() >= 3 && !f.parts.at(2).isEmpty()) {
         const Section &zero = f.zero;
-        return zero.hasDigits ? zero.prefix + digits(0, zero) + zero.suffix : zero.prefix;
+        return zero.hasDigits ? zero.prefix + digits(TDecimal(), zero) + zero.suffix : zero.prefix;
     }
-    if (value < 0 && rounded != 0) {
+    if (value.IsNegative() && !rounded.IsZero()) {
         if (f.parts.size() >= 2 && !f.parts.at(1).isEmpty()) {
             const Section &neg = f.neg;
-            return neg.hasDigits ? neg.prefix + digits(-RoundHalfAway(value, neg.maxDec), neg) + neg.suffix : neg.prefix;
+            return neg.hasDigits ? neg.prefix + digits(value.Rounded(neg.maxDec), neg) + neg.suffix : neg.prefix;
         }
-        return QLatin1Char('-') + pos.prefix + digits(-rounded, pos) + pos.suffix;
+        return QLatin1Char('-') + pos.prefix + digits(rounded, pos) + pos.suffix;
     }
     if (!pos.hasDigits) return pos.prefix;
-    if (pos.prefix.isEmpty() && pos.suffix.isEmpty()) return digits(rounded, pos);
     return pos.prefix + digits(rounded, pos) + pos.suffix;
 }
 }

@@ -3,10 +3,15 @@
 // "Total:,0". Sections for positive;negative;zero values; '0' forces a digit, '#' an optional
 // one, ',' asks for thousands grouping, '.' marks the decimals; other characters are printed
 // as they stand. The separators are those of the user's locale (FormatSettings).
+#include "platform/core/Decimal.h"
+
 #include <QString>
 
 namespace DisplayFormat {
+// A double is taken at its shortest decimal text, so 12.345 prints 12,35 although its binary
+// value is 12.34499...
 QString FormatFloat(const QString &format, double value);
+QString FormatDecimal(const QString &format, const TDecimal &value);
 // Rounds to `decimals` places, halves away from zero (as the displays print them).
 double RoundHalfAway(double value, int decimals);
 }

@@ -14,6 +14,8 @@ private slots:
     void oracleFunctions_data();
     void oracleFunctions();
     void invalidNumberFails();
+    void exactSums_data();
+    void exactSums();
     void errorMessages_data();
     void errorMessages();
     void inconsistenciesRecordedAndReset();
@@ -60,6 +62,39 @@ void ErpRoutinesTest::invalidNumberFails()
     QSqlQuery q(erp->db());
     QVERIFY(!q.exec("select to_number('1a')"));
     QVERIFY(q.lastError().text().contains("ORA-01722"));
+}
+
+// Sums are exact decimals, as Oracle's NUMBER is; whole sums stay whole.
+void ErpRoutinesTest::exactSums_data()
+{
+    QTest::addColumn<QString>("values");
+    QTest::addColumn<QString>("select");
+    QTest::addColumn<QVariant>("expected");
+    const QString three = "(241318.677),(63383.684),(130597.454)";
+    QTest::newRow("lands on a half cent") << three << "sum(v)" << QVariant(435299.815);
+    QTest::newRow("prints the half cent up") << three << "printf('%.17g', sum(v))" << QVariant("435299.815");
+    QTest::newRow("tenths") << "(0.1),(0.2),(0.3),(-0.6)" << "sum(v)" << QVariant(0.0);
+    QTest::newRow("whole stays whole") << "(2),(3)" << "typeof(sum(v))" << QVariant("integer");
+    QTest::newRow("nulls skipped") << "(null),(1.5)" << "sum(v)" << QVariant(1.5);
+    QTest::newRow("only nulls") << "(null)" << "sum(v)" << QVariant();
+    QTest::newRow("as a window") << "(0.1),(0.2)" << "max(s) from (select sum(v) over (order by v) s from t)" << QVariant(0.3);
+    QTest::newRow("sliding window") << "(0.1),(0.2),(0.7)"
+        << "group_concat(s, ' ') from (select sum(v) over (order by v rows 1 preceding) s from t)" << QVariant("0.1 0.3 0.9");
+}
+
+void ErpRoutinesTest::exactSums()
+{
+    QFETCH(QString, values);
+    QFETCH(QString, select);
+    QFETCH(QVariant, expected);
+    erp->exec("create temp table t (v number)");
+    erp->exec("insert into t values " + values);
+    const QString from = select.contains(" from ") ? QString() : QStringLiteral(" from t");
+    const QVariant got = erp->scalar("select " + select + from);
+    erp->exec("drop table t");
+    QCOMPARE(got.isNull(), expected.isNull());
+    if (expected.typeId() == QMetaType::Double) QCOMPARE(got.toDouble(), expected.toDouble());
+    else if (!expected.isNull()) QCOMPARE(got.toString(), expected.toString());
 }
 
 void ErpRoutinesTest::errorMessages_data()

@@ -24,6 +24,12 @@ private slots:
         QTest::newRow("rate negative no section") << "#,##0.00" << -2.5 << "-2,50";
         QTest::newRow("count with text") << "Total:,0" << 1234.0 << "Total:1.234";
         QTest::newRow("plain") << "0" << 7.6 << "8";
+        QTest::newRow("binary noise below the ninth place") << "#,0.00;-#,0.00" << 435299.81499999965 << "435.299,82";
+        QTest::newRow("half cent") << "#,0.00;-#,0.00" << 435299.815 << "435.299,82";
+        QTest::newRow("negative half away") << "#,0.00;-#,0.00" << -70.625 << "-70,63";
+        QTest::newRow("more places than a figure carries") << "0.000000000000" << 1.5 << "1,500000000000";
+        QTest::newRow("fifty forced digits") << QString("#,") + QString(50, '0') << 12.0
+                                             << QString("00.") + "000.000.000.000.000.000.000.000.000.000.000.000.000.000.000.012";
     }
     void formatFloat()
     {
