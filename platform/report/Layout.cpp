@@ -6,6 +6,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/FormatSettings.h"
 
+#include <QCryptographicHash>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
@@ -32,14 +33,29 @@ struct Rollback {
 };
 }
 
+// What one generation of the pages keeps apart from the design, so that a design can run
+// twice and be read against its table while it runs.
+struct TCalcState {
+    TDecimal value;
+    long long count = 0;
+};
+struct TTextState {
+    QString text;         // of the last row laid out
+    QString previous;     // for suppressing repeated values
+    bool hasPrevious = false;
+};
+struct TReportRunState {
+    std::unordered_map<const void *, int> slot;     // element -> its state, fixed for the run
+    std::vector<TCalcState> calcs;
+    std::vector<TTextState> texts;
+};
+
 class TReportLayout {
 public:
     explicit TReportLayout(TReport &report) : m_main(report) {}
     std::shared_ptr<TReportDocument> Run();
 
 private:
-    struct CalcState { double value; long long count; };
-    struct TextState { QString previous; bool has; };
     struct Snapshot {
         bool active = false;
         bool atTop = false;
@@ -47,8 +63,8 @@ private:
         size_t pages = 0, items = 0;
         double y = 0, bodyTop = 0, xOffset = 0;
         int rec = 0;
-        std::vector<CalcState> calcs;
-        std::vector<TextState> texts;
+        std::vector<TCalcState> calcs;
+        std::vector<TTextState> texts;
         QStringList prevKeys;
         bool havePrev = false;
     };
@@ -81,14 +97,20 @@ private:
     void resolveSystemVariables();
     static void mergeRules(TReportPage &page);
 
+    TCalcState &calcState(const TRDBCalc *c) { return m_state->calcs[size_t(m_state->slot.at(c))]; }
+    TTextState &textState(const TRDBText *t) { return m_state->texts[size_t(m_state->slot.at(t))]; }
+    int imageIndex(const QImage &img);
+
     TReport &m_main;
     std::shared_ptr<TReportDocument> m_doc;
+    std::shared_ptr<TReportRunState> m_state;
     std::vector<Body *> m_bodies;        // innermost last
     std::vector<TRDBCalc *> m_calcs;
     std::vector<TRDBText *> m_texts;
     std::unordered_map<const void *, int> m_fieldIdx;
     std::unordered_map<const void *, int> m_formatIdx;
-    QHash<qint64, int> m_imageIndex;
+    QHash<qint64, int> m_imageIndex;                  // by the image's cache key
+    QHash<QByteArray, int> m_imageByContent;          // by a digest of its pixels
 
     QSizeF m_pageSize;
     double m_left = 0, m_top = 0, m_bottom = 0;
@@ -99,6 +121,53 @@ private:
 };
 
 // ---------------------------------------------------------------- helpers
+
+namespace {
+// A figure as the database holds it: whole numbers and decimal text exactly, a double by its
+// shortest decimal text.
+TDecimal decimalOf(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong:
+        return TDecimal::FromInt(v.toLongLong());
+    case QMetaType::QString: case QMetaType::QByteArray: {
+        bool ok = false;
+        const TDecimal d = TDecimal::FromText(v.toString(), &ok);
+        return ok ? d : TDecimal();
+    }
+    default:
+        return TDecimal::FromDouble(v.toDouble());
+    }
+}
+}
+
+int TReportLayout::imageIndex(const QImage &img)
+{
+    // A before-print handler that loads the same picture on every page makes a new image each
+    // time: the document keeps one copy per content, not one per page.
+    auto found = m_imageIndex.constFind(img.cacheKey());
+    if (found != m_imageIndex.constEnd()) return *found;
+    QCryptographicHash digest(QCryptographicHash::Sha1);
+    const QImage::Format fmt = img.format();
+    digest.addData(QByteArrayView(reinterpret_cast<const char *>(&fmt), sizeof fmt));
+    const int w = img.width(), h = img.height();
+    digest.addData(QByteArrayView(reinterpret_cast<const char *>(&w), sizeof w));
+    digest.addData(QByteArrayView(reinterpret_cast<const char *>(&h), sizeof h));
+    for (int y = 0; y < h; ++y)
+        digest.addData(QByteArrayView(reinterpret_cast<const char *>(img.constScanLine(y)), img.bytesPerLine()));
+    const QByteArray key = digest.result();
+    int idx;
+    auto same = m_imageByContent.constFind(key);
+    if (same != m_imageByContent.constEnd()) {
+        idx = *same;
+    } else {
+        idx = int(m_doc->m_images.size());
+        m_doc->m_images.push_back(img);
+        m_imageByContent.insert(key, idx);
+    }
+    m_imageIndex.insert(img.cacheKey(), idx);
+    return idx;
+}
 
 int TReportLayout::fontIndex(const TRFont &f) { return m_doc->addFont(f); }
 
@@ -234,7 +303,7 @@ void TReportLayout::prepare(TReportBand *band, Prepared &p)
                 bool ok = false;
                 const double d = idx >= 0 && !tp->IsNull(idx) ? tp->Value(idx).toDouble(&ok) : 0;
                 if (ok) {
-                    t->m_text.clear();
+                    textState(t).text.clear();
                     if (!e->Visible()) continue;
                     p.items.push_back(textItem(t, t->Top(), t->Height()));
                     p.items.back().number = d;
@@ -244,13 +313,14 @@ void TReportLayout::prepare(TReportBand *band, Prepared &p)
             }
             QString text = fieldText(t, tp, t->Field());
             // The comparison runs on every row, printed or not.
+            TTextState &ts = textState(t);
             bool suppressed = false;
             if (t->SuppressRepeatedValues() && inDetail) {
-                suppressed = t->m_hasPrevious && t->m_previous == text;
-                t->m_previous = text;
-                t->m_hasPrevious = true;
+                suppressed = ts.hasPrevious && ts.previous == text;
+                ts.previous = text;
+                ts.hasPrevious = true;
             }
-            t->m_text = text;
+            ts.text = text;
             if (!e->Visible() || suppressed) continue;
             if (t->WordWrap()) {
                 const int font = fontIndex(t->Font());
@@ -268,7 +338,8 @@ void TReportLayout::prepare(TReportBand *band, Prepared &p)
         if (auto *l = dynamic_cast<TRLabel *>(e)) {
             emitText(p, l, l->Caption(), l->Top(), l->Height());
         } else if (auto *c = dynamic_cast<TRDBCalc *>(e)) {
-            const double v = c->CalcType() == TRDBCalc::Count ? double(c->m_count) : c->m_value;
+            const TCalcState &cs = calcState(c);
+            const double v = c->CalcType() == TRDBCalc::Count ? double(cs.count) : cs.value.ToDouble();
             if (c->DisplayFormat().isEmpty()) {
                 emitText(p, c, FormatSettings::FloatToStr(v), c->Top(), c->Height());
             } else {
@@ -326,15 +397,7 @@ void TReportLayout::prepare(TReportBand *band, Prepared &p)
         } else if (auto *im = dynamic_cast<TRImage *>(e)) {
             const QImage &img = im->Picture();
             if (img.isNull()) continue;
-            int idx;
-            auto found = m_imageIndex.constFind(img.cacheKey());
-            if (found != m_imageIndex.constEnd()) {
-                idx = *found;
-            } else {
-                idx = int(m_doc->m_images.size());
-                m_doc->m_images.push_back(img);
-                m_imageIndex.insert(img.cacheKey(), idx);
-            }
+            const int idx = imageIndex(img);
             QRectF box(m_left + m_xOffset + im->Left(), im->Top(), im->Width(), im->Height());
             QSizeF size = box.size();
             if (!im->Stretch()) {
@@ -455,10 +518,8 @@ void TReportLayout::takeSnapshot(Snapshot &s, int rec, const QStringList &prevKe
     s.rec = rec;
     s.prevKeys = prevKeys;
     s.havePrev = havePrev;
-    s.calcs.clear();
-    for (auto *c : m_calcs) s.calcs.push_back({c->m_value, c->m_count});
-    s.texts.clear();
-    for (auto *t : m_texts) s.texts.push_back({t->m_previous, t->m_hasPrevious});
+    s.calcs = m_state->calcs;
+    s.texts = m_state->texts;
 }
 
 void TReportLayout::restore(const Snapshot &s)
@@ -469,14 +530,8 @@ void TReportLayout::restore(const Snapshot &s)
     m_y = s.y;
     m_bodyTop = s.bodyTop;
     m_xOffset = s.xOffset;
-    for (size_t i = 0; i < m_calcs.size(); ++i) {
-        m_calcs[i]->m_value = s.calcs[i].value;
-        m_calcs[i]->m_count = s.calcs[i].count;
-    }
-    for (size_t i = 0; i < m_texts.size(); ++i) {
-        m_texts[i]->m_previous = s.texts[i].previous;
-        m_texts[i]->m_hasPrevious = s.texts[i].has;
-    }
+    m_state->calcs = s.calcs;
+    m_state->texts = s.texts;
 }
 
 // ---------------------------------------------------------------- body
@@ -486,8 +541,13 @@ void TReportLayout::collect(TReport *r)
     auto visit = [&](TReportBand *b) {
         if (!b) return;
         for (const auto &e : b->Elements()) {
-            if (auto *c = dynamic_cast<TRDBCalc *>(e.get())) m_calcs.push_back(c);
-            else if (auto *t = dynamic_cast<TRDBText *>(e.get())) m_texts.push_back(t);
+            if (auto *c = dynamic_cast<TRDBCalc *>(e.get())) {
+                m_state->slot[c] = int(m_calcs.size());
+                m_calcs.push_back(c);
+            } else if (auto *t = dynamic_cast<TRDBText *>(e.get())) {
+                m_state->slot[t] = int(m_texts.size());
+                m_texts.push_back(t);
+            }
             else if (auto *s = dynamic_cast<TRSubReport *>(e.get())) collect(s->Report());
         }
     };
@@ -512,17 +572,19 @@ void TReportLayout::runBody(TReport *r, bool isMain)
     } pop{m_bodies};
 
     // Calculations and repeated-value memory of this report start afresh on every run.
-    std::vector<TRDBCalc *> calcs;
+    std::vector<TCalcState *> calcs;
+    std::vector<const TRDBCalc *> calcDesign;
     std::vector<int> calcField;
     for (auto *c : m_calcs)
         if (c->Band()->Report() == r) {
-            c->m_value = 0;
-            c->m_count = 0;
-            calcs.push_back(c);
+            TCalcState &cs = calcState(c);
+            cs = TCalcState();
+            calcs.push_back(&cs);
+            calcDesign.push_back(c);
             calcField.push_back(pipe ? pipe->FieldIndex(c->Field()) : -1);
         }
     for (auto *t : m_texts)
-        if (t->Band()->Report() == r) t->m_hasPrevious = false;
+        if (t->Band()->Report() == r) textState(t).hasPrevious = false;
 
     placeBand(r->FindBand(TBandKind::Title));
 
@@ -580,8 +642,8 @@ void TReportLayout::runBody(TReport *r, bool isMain)
                     }
                     for (int i = level; i < n; ++i) {
                         TReportGroup *g = groups[size_t(i)].get();
-                        for (auto *c : calcs)
-                            if (c->ResetGroup() == g) { c->m_value = 0; c->m_count = 0; }
+                        for (size_t k = 0; k < calcs.size(); ++k)
+                            if (calcDesign[k]->ResetGroup() == g) *calcs[k] = TCalcState();
                         Snapshot &s = body.snaps[size_t(i)];
                         const bool retried = s.retried && s.rec == rec;
                         s = Snapshot();
@@ -593,15 +655,15 @@ void TReportLayout::runBody(TReport *r, bool isMain)
                     }
                 }
                 for (size_t i = 0; i < calcs.size(); ++i) {
-                    TRDBCalc *c = calcs[i];
-                    ++c->m_count;
+                    TCalcState &c = *calcs[i];
+                    ++c.count;
                     const int f = calcField[i];
                     if (f < 0 || pipe->IsNull(f)) continue;
-                    const double v = pipe->Value(f).toDouble();
-                    switch (c->CalcType()) {
-                    case TRDBCalc::Sum: c->m_value += v; break;
-                    case TRDBCalc::Min: c->m_value = c->m_count == 1 ? v : std::min(c->m_value, v); break;
-                    case TRDBCalc::Max: c->m_value = c->m_count == 1 ? v : std::max(c->m_value, v); break;
+                    const TDecimal v = decimalOf(pipe->Value(f));
+                    switch (calcDesign[i]->CalcType()) {
+                    case TRDBCalc::Sum: c.value += v; break;
+                    case TRDBCalc::Min: c.value = c.count == 1 || v < c.value ? v : c.value; break;
+                    case TRDBCalc::Max: c.value = c.count == 1 || c.value < v ? v : c.value; break;
                     case TRDBCalc::Count: break;
                     }
                 }
@@ -644,7 +706,11 @@ std::shared_ptr<TReportDocument> TReportLayout::Run()
     m_top = m_main.PageSetup().MarginTop();
     m_bottom = m_main.PageSetup().MarginBottom();
     m_printTime = QDateTime::currentDateTime();
+    m_state = std::make_shared<TReportRunState>();
+    m_main.m_runState = m_state;
     collect(&m_main);
+    m_state->calcs.resize(m_calcs.size());
+    m_state->texts.resize(m_texts.size());
 
     if (m_main.BeforePrint) m_main.BeforePrint();
     newPage();
@@ -721,4 +787,42 @@ std::shared_ptr<TReportDocument> TReport::Generate()
     TReportLayout layout(*this);
     m_document = layout.Run();
     return m_document;
+}
+
+// ---------------------------------------------------------------- run state readers
+
+namespace {
+const TReportRunState *stateOf(const TReportElement *e, int *slot)
+{
+    if (!e->Band()) return nullptr;
+    const TReportRunState *st = e->Band()->Report()->RunState();
+    if (!st) return nullptr;
+    auto it = st->slot.find(e);
+    if (it == st->slot.end()) return nullptr;
+    *slot = it->second;
+    return st;
+}
+}
+
+const TReportRunState *TReport::RunState() const
+{
+    const TReport *root = this;
+    while (root->m_parent) root = root->m_parent;
+    return root->m_runState.get();
+}
+
+TDecimal TRDBCalc::DecimalValue() const
+{
+    int slot = 0;
+    const TReportRunState *st = stateOf(this, &slot);
+    if (!st) return {};
+    const TCalcState &c = st->calcs[size_t(slot)];
+    return m_function == Count ? TDecimal::FromInt(c.count) : c.value;
+}
+
+QString TRDBText::Text() const
+{
+    int slot = 0;
+    const TReportRunState *st = stateOf(this, &slot);
+    return st ? st->texts[size_t(slot)].text : QString();
 }

@@ -15,6 +15,8 @@
 //   r.SetDeviceType("PDFFile"); r.SetTextFileName(path); r.Print();
 #include "Pipeline.h"
 
+#include "platform/core/Decimal.h"
+
 #include <QColor>
 #include <QDateTime>
 #include <QImage>
@@ -32,6 +34,7 @@ class TReport;
 class TReportBand;
 class TReportGroup;
 class TReportDocument;
+struct TReportRunState;
 
 using TNotifyHandler = std::function<void()>;
 
@@ -151,19 +154,15 @@ public:
     // Word-wraps and grows its band downwards (a data memo).
     bool WordWrap() const { return m_wrap; }
     void SetWordWrap(bool on) { m_wrap = on; }
-    // Text of the last row laid out; numbers with a display format are formatted only when
-    // the page is drawn and leave it empty.
-    const QString &Text() const { return m_text; }
+    // Text of the last row laid out by the running (or last) generation; numbers with a
+    // display format are formatted only when the page is drawn and leave it empty.
+    QString Text() const;
 
 private:
-    friend class TReportLayout;
     QString m_field;
     TReportPipeline *m_pipeline = nullptr;
     bool m_suppress = false;
     bool m_wrap = false;
-    QString m_text;
-    QString m_previous;
-    bool m_hasPrevious = false;
 };
 
 // A running calculation over the detail rows of its report.
@@ -178,15 +177,14 @@ public:
     // Starts again at zero whenever this group starts; nullptr: over the whole report.
     TReportGroup *ResetGroup() const { return m_resetGroup; }
     void SetResetGroup(TReportGroup *g) { m_resetGroup = g; }
-    double Value() const { return m_value; }
+    // The value so far in the running (or last) generation of the pages: exact for sums.
+    TDecimal DecimalValue() const;
+    double Value() const { return DecimalValue().ToDouble(); }
 
 private:
-    friend class TReportLayout;
     QString m_field;
     Function m_function = Sum;
     TReportGroup *m_resetGroup = nullptr;
-    double m_value = 0;
-    long long m_count = 0;
 };
 
 // Page numbers, print date and time. Sized to their text unless told otherwise.
@@ -499,6 +497,9 @@ public:
 
     // A sub-report's own report knows its parent (nullptr for a main report).
     TReport *Parent() const { return m_parent; }
+    // The state of the running generation of the pages, or of the last one: what the
+    // elements' values are read from. Nothing of a run is kept in the design objects.
+    const TReportRunState *RunState() const;
 
 private:
     friend class TRSubReport;
@@ -517,4 +518,5 @@ private:
     QString m_docName = QStringLiteral("Report");
     TReport *m_parent = nullptr;
     std::shared_ptr<TReportDocument> m_document;
+    std::shared_ptr<TReportRunState> m_runState;
 };

@@ -57,6 +57,8 @@ public:
         double x, y;    // mm: start of the text and top of its box
     };
     std::vector<TextRun> PageTextRuns(int index) const;
+    // Pictures held by the document: one per distinct content.
+    int ImageCount() const { return int(m_images.size()); }
 
     // The text a text item prints and where it starts (mm).
     QString ItemText(const TDrawItem &item) const;

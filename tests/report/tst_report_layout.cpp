@@ -1,6 +1,7 @@
 #include "ReportFixture.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/report/LayoutTable.h"
 
 #include <QLocale>
 #include <QtTest>
@@ -261,6 +262,127 @@ private slots:
         s.group->SetBreakField("NOPE");
         s.addGroup("A", 1);
         QVERIFY_THROWS_EXCEPTION(Exception, s.report.Generate());
+    }
+
+    // A design written as rows builds the same objects the rows list, with group sums reset
+    // by the group whose footer holds them.
+    void layoutTableBuilds()
+    {
+        using namespace ReportLayout;
+        TMemoryPipeline pipe{{{"G", TPipelineFieldType::String}, {"VAL", TPipelineFieldType::Float}}};
+        TMemoryPipeline second{{{"T", TPipelineFieldType::String}}};
+        for (int i = 1; i <= 3; ++i) pipe.AddRow({i < 3 ? "A" : "B", 0.005 * i});
+        second.AddRow({"t1"});
+        static const Row rows[] = {
+            {"", Kind::Band, "hdr", nullptr, 0, 0, 0, 10, {}, TRAlignment::Left, nullptr, None, TBandKind::PageHeader},
+            {"hdr", Kind::Label, "title", "Título", 10, 1, 30, 0, {9, Bold}, TRAlignment::Right},
+            {"hdr", Kind::Shape, "box", "silver", 50, 1, 10, 5, {}, TRAlignment::Left, nullptr, NoOutline},
+            {"", Kind::Group, "grp", "G", 0, 0, 0, 0, {}, TRAlignment::Left, nullptr, KeepTogether},
+            {"grp", Kind::Band, "grpFoot", nullptr, 0, 0, 0, 5, {}, TRAlignment::Left, nullptr, None, TBandKind::GroupFooter},
+            {"", Kind::Band, "det", nullptr, 0, 0, 0, 4, {}, TRAlignment::Left, nullptr, None, TBandKind::Detail},
+            {"det", Kind::DBText, "g", "G", 0, 0, 10, 0, {8}, TRAlignment::Left, nullptr, SuppressRepeated},
+            {"det", Kind::DBText, "val", "VAL", 20, 0, 20, 0, {8}, TRAlignment::Right, "#,0.00;-#,0.00"},
+            {"det", Kind::VLine, nullptr, nullptr, 0, 0, 0, 4, {}, TRAlignment::Left, nullptr, FullHeight},
+            {"grpFoot", Kind::DBCalc, "sumG", "VAL", 20, 0, 20, 0, {8, Bold}, TRAlignment::Right, "#,0.00;-#,0.00"},
+            {"", Kind::Band, "sum", nullptr, 0, 0, 0, 6, {}, TRAlignment::Left, nullptr, None, TBandKind::Summary},
+            {"sum", Kind::DBCalc, "total", "VAL", 20, 0, 20, 0, {8, Bold}, TRAlignment::Right, "#,0.00;-#,0.00"},
+            {"sum", Kind::SubReport, "sub", "child", 0, 5, 80, 0},
+            {"child", Kind::Band, "childDet", nullptr, 0, 0, 0, 4, {}, TRAlignment::Left, nullptr, None, TBandKind::Detail},
+            {"childDet", Kind::DBText, "t", "T", 0, 0, 10, 0, {8}},
+        };
+        TReport report;
+        report.SetDataPipeline(&pipe);
+        report.PageSetup().SetPaper(100, 100);
+        report.PageSetup().SetMargins(10);
+        const TBuiltReport b = Build(report, rows);
+        b.Report("child")->SetDataPipeline(&second);
+        QCOMPARE(b.Band("grpFoot"), b.Group("grp")->Footer());
+        QVERIFY(b.Group("grp")->KeepTogether());
+        QCOMPARE(b.Get<TRDBCalc>("sumG")->ResetGroup(), b.Group("grp"));
+        QCOMPARE(b.Get<TRDBCalc>("total")->ResetGroup(), nullptr);
+        QCOMPARE(b.Get<TRLabel>("title")->Bounds(), QRectF(10, 1, 30, 0));
+        QVERIFY(b.Get<TRDBText>("g")->SuppressRepeatedValues());
+        QVERIFY(!b.Get<TRShape>("box")->Outline());
+
+        auto doc = report.Generate();
+        QCOMPARE(findText(*doc, "A").size(), 1);            // repeated value suppressed
+        QCOMPARE(findText(*doc, "0,01").size(), 2);         // 0.005 half away, 0.010
+        QCOMPARE(findText(*doc, "0,02").size(), 3);         // row 0.015, sum of A (0.015), sum of B
+        QCOMPARE(findText(*doc, "0,03").size(), 1);         // the total
+        QCOMPARE(findText(*doc, "t1").size(), 1);
+        QCOMPARE(b.Get<TRDBCalc>("total")->DecimalValue().ToText(3), QStringLiteral("0.030"));
+    }
+
+    void layoutTableErrorsNameTheRow_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown band") << 0 << "row 'x': unknown band 'nowhere'";
+        QTest::newRow("name used twice") << 1 << "row 'a': name used twice";
+        QTest::newRow("unknown group") << 2 << "row 'f': unknown group 'g'";
+    }
+    void layoutTableErrorsNameTheRow()
+    {
+        using namespace ReportLayout;
+        QFETCH(int, which);
+        QFETCH(QString, message);
+        static const Row unknownBand[] = {{"nowhere", Kind::Label, "x", "X"}};
+        static const Row twice[] = {
+            {"", Kind::Band, "d", nullptr, 0, 0, 0, 4},
+            {"d", Kind::Label, "a", "A"},
+            {"d", Kind::Label, "a", "B"},
+        };
+        static const Row noGroup[] = {{"g", Kind::Band, "f", nullptr, 0, 0, 0, 4, {}, TRAlignment::Left, nullptr, None, TBandKind::GroupFooter}};
+        TReport report;
+        try {
+            if (which == 0) Build(report, unknownBand);
+            else if (which == 1) Build(report, twice);
+            else Build(report, noGroup);
+            QFAIL("no exception");
+        } catch (const Exception &e) {
+            QVERIFY2(e.Message().contains(message), qPrintable(e.Message()));
+        }
+    }
+
+    // The design holds no run state: a second run lays out the same pages, and values read
+    // between runs are the last run's.
+    void designRunsTwice()
+    {
+        SampleReport s;
+        s.addGroup("A", 2);
+        s.addGroup("B", 3);
+        auto first = s.report.Generate();
+        const double total = s.total->Value();
+        auto second = s.report.Generate();
+        QCOMPARE(second->PageCount(), first->PageCount());
+        for (int p = 0; p < first->PageCount(); ++p) {
+            const auto a = first->PageTextRuns(p), b = second->PageTextRuns(p);
+            QCOMPARE(a.size(), b.size());
+            for (int i = 0; i < a.size(); ++i) {
+                QCOMPARE(a.at(i).text, b.at(i).text);
+                QCOMPARE(a.at(i).y, b.at(i).y);
+            }
+        }
+        QCOMPARE(s.total->Value(), total);
+        QCOMPARE(findText(*second, "A1").size(), 1);
+    }
+
+    // A handler that loads the same picture on every page leaves one copy in the document.
+    void imageKeptOncePerContent()
+    {
+        SampleReport s;
+        for (int i = 0; i < 60; ++i) s.addGroup(QString::number(i), 2);
+        auto *logo = s.report.Header()->Add<TRImage>("logo");
+        logo->SetBounds(60, 0, 20, 9);
+        QImage picture(40, 20, QImage::Format_RGB32);
+        picture.fill(Qt::darkBlue);
+        s.report.Header()->BeforePrint = [&] {
+            QImage fresh(picture.constBits(), picture.width(), picture.height(), picture.format());
+            logo->SetPicture(fresh.copy());
+        };
+        auto doc = s.report.Generate();
+        QVERIFY(doc->PageCount() > 5);
+        QCOMPARE(doc->ImageCount(), 1);
     }
 
     void missingFieldPrintsEmpty()
