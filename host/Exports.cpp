@@ -2,6 +2,9 @@
 
 #include "Lifecycle.h"
 
+#include "platform/core/Application.h"
+#include "reports/ven111/U_RComissoesFaturamentoLiquidacao.h"
+
 #include <QApplication>
 #include <QDebug>
 
@@ -12,12 +15,12 @@ VELMORA_EXPORT void VELMORA_CALL DBSync(std::uintptr_t, VelmoraHostHandle *handl
 
 VELMORA_EXPORT void VELMORA_CALL Ex_F_RComissoesFaturamentoLiquidacao(std::uintptr_t, unsigned char modal)
 {
-    const ReportFormFactory factory = ReportFormFactoryFunction();
-    if (!factory) {
-        qDebug("Velmora: report VEN111 is not part of this build; nothing to open");
+    if (const ReportFormFactory factory = ReportFormFactoryFunction()) {
+        factory(modal != 0);
         return;
     }
-    factory(modal != 0);
+    F_RComissoesFaturamentoLiquidacao = new TF_RComissoesFaturamentoLiquidacao(Application()->Owner());
+    F_RComissoesFaturamentoLiquidacao->AbrirRelatorio(modal != 0);
 }
 
 VELMORA_EXPORT void VELMORA_CALL LibExit() { ModuleShutdown(); }

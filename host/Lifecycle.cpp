@@ -9,6 +9,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/Dialogs.h"
 #include "platform/core/FormatSettings.h"
+#include "reportkit/C_Print_Form5.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -58,21 +59,5 @@ ReportFormFactory ReportFormFactoryFunction() { return g_reportFactory; }
 
 void OpenReportForm(QWidget *form, bool modal, const std::function<QDateTime()> &localClock)
 {
-    if (!modal) {
-        form->show();
-        return;
-    }
-    QPointer<QWidget> guard(form);
-    try {
-        const double server = FormatSettings::DateTimeToDouble(DataServidor());
-        const double local = FormatSettings::DateTimeToDouble(localClock());
-        if (server - 0.125 > local || server + 0.125 < local)
-            MessageDlg(QObject::tr("Data/hora do servidor é muito diferente do computador local."), TMsgDlgType::Warning, mbOK);
-        else
-            TApplication::ShowModal(form);
-    } catch (...) {
-        delete guard.data();
-        throw;
-    }
-    delete guard.data();
+    OpenReportWindow(form, modal, localClock);
 }

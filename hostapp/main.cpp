@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QWidget>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -55,6 +56,21 @@ template <typename F> F resolve(void *lib, const char *name)
 }
 
 } // namespace
+
+namespace {
+// Headless nobody can close the report's window: it is named and closed once shown.
+class CloseWhenShown : public QObject {
+public:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show && o->isWidgetType() && static_cast<QWidget *>(o)->isWindow()) {
+            std::printf("velmora-host: window shown: %s\n", qPrintable(static_cast<QWidget *>(o)->windowTitle()));
+            QMetaObject::invokeMethod(o, "close", Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+}
 
 int main(int argc, char **argv)
 {
@@ -114,6 +130,10 @@ int main(int argc, char **argv)
                     qPrintable(QFileInfo(modulePath).fileName()), qPrintable(user), qPrintable(cli.value(companyOpt)),
                     qPrintable(cli.value(langOpt)), qPrintable(dbPath));
         const bool modeless = cli.isSet(modelessOpt);
+        CloseWhenShown headless;
+        if (QGuiApplication::platformName() == QLatin1String("offscreen")
+            || QGuiApplication::platformName() == QLatin1String("minimal"))
+            app.installEventFilter(&headless);
         openReport(0, modeless ? 0 : 1);
         int rc = 0;
         if (modeless) {

@@ -1,5 +1,6 @@
 #include "reportkit/C_Print_Form5.h"
 
+#include "data/Utilities.h"
 #include "dialogs/DBGrid.h"
 #include "dialogs/KeyPreview.h"
 #include "dialogs/export/U_RelatorioExportar.h"
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPrintDialog>
+#include <QPointer>
 #include <QProcess>
 #include <QUrl>
 
@@ -54,6 +56,27 @@ QDateTime parseDateText(const QString &text)
     }
     return {};
 }
+}
+
+void OpenReportWindow(QWidget *form, bool modal, const std::function<QDateTime()> &localClock)
+{
+    if (!modal) {
+        form->show();
+        return;
+    }
+    QPointer<QWidget> guard(form);
+    try {
+        const double server = FormatSettings::DateTimeToDouble(DataServidor());
+        const double local = FormatSettings::DateTimeToDouble(localClock());
+        if (server - 0.125 > local || server + 0.125 < local)
+            MessageDlg(QObject::tr("Data/hora do servidor é muito diferente do computador local."), TMsgDlgType::Warning, mbOK);
+        else
+            TApplication::ShowModal(form);
+    } catch (...) {
+        delete guard.data();
+        throw;
+    }
+    delete guard.data();
 }
 
 void TF_Print_Form5::SetSpreadsheetOpeners(OpenFileFn desktop, StartProgramFn program)

@@ -11,6 +11,7 @@
 // at the end of its constructor; from then on the buttons run through the guard.
 #include "platform/office/Workbook.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <functional>
 #include <memory>
@@ -23,6 +24,12 @@ class TQuery;
 class TReport;
 class TReportPipeline;
 namespace Ui { class C_Print_Form5; }
+
+// Opens a report's window. Modal: only when the database server's clock and the local one
+// are within three hours of each other (else a warning), and the form is destroyed before
+// returning. Modeless: shown at once, no clock check.
+void OpenReportWindow(QWidget *form, bool modal,
+                      const std::function<QDateTime()> &localClock = &QDateTime::currentDateTime);
 
 class TF_Print_Form5 : public QDialog {
     Q_OBJECT

@@ -1,0 +1,349 @@
+#include "reports/ven111/U_RComissoesFaturamentoLiquidacao.h"
+
+#include "data/Utilities.h"
+#include "dialogs/C_PesquisaGlobal5.h"
+#include "dialogs/NumEdit.h"
+#include "platform/core/Application.h"
+#include "platform/core/Dialogs.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/FormatSettings.h"
+#include "platform/db/Database.h"
+#include "platform/report/DisplayFormat.h"
+#include "reportkit/U_Preview.h"
+#include "reports/ven111/Ven111Queries.h"
+#include "reports/ven111/Ven111Report.h"
+
+#include "ui_U_RComissoesFaturamentoLiquidacao.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+TF_RComissoesFaturamentoLiquidacao *F_RComissoesFaturamentoLiquidacao = nullptr;
+
+namespace {
+const char *const kAlias = "Data_Base";
+constexpr int kChaveEquipes = 10;
+
+TQuery *makeQuery(QObject *owner, const char *name, const QStringList &sql)
+{
+    auto *q = new TQuery(owner);
+    q->setObjectName(QLatin1String(name));
+    q->SetDatabaseName(QLatin1String(kAlias));
+    q->SetSQL(sql);
+    return q;
+}
+
+// Leaving a control for another one of the form (not for another window or a menu).
+bool isExit(QEvent *event)
+{
+    if (event->type() != QEvent::FocusOut) return false;
+    const Qt::FocusReason r = static_cast<QFocusEvent *>(event)->reason();
+    return r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason;
+}
+
+bool isF3(QEvent *event)
+{
+    return event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F3;
+}
+}
+
+TF_RComissoesFaturamentoLiquidacao::TF_RComissoesFaturamentoLiquidacao(QWidget *owner)
+    : TF_Print_Form5(owner), ui(std::make_unique<Ui::U_RComissoesFaturamentoLiquidacao>())
+{
+    setObjectName(QStringLiteral("F_RComissoesFaturamentoLiquidacao"));
+    // The design places the filters in the form's client coordinates, toolbar included.
+    QWidget design;
+    ui->setupUi(&design);
+    m_caption = design.windowTitle();
+    setWindowTitle(m_caption);
+    SetClientSize(design.width(), design.height());
+    const QList<QWidget *> children = design.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget *w : children) {
+        const QRect g = w->geometry();
+        w->setParent(this);
+        w->setGeometry(g);
+        w->show();
+    }
+    cmbEmpresa = ui->cmbEmpresa;
+    mmEquipe = ui->mmEquipe;
+    SpeedButton1 = ui->SpeedButton1;
+    lnlEquipeVenda = ui->lnlEquipeVenda;
+    edtRep = ui->edtRep;
+    B_Agente = ui->B_Agente;
+    lblRep = ui->lblRep;
+    edtDataFatIni = ui->edtDataFatIni;
+    edtDataFatFim = ui->edtDataFatFim;
+    // Reparenting appends to the window's focus chain: the design's tab order is set again.
+    setTabOrder(cmbEmpresa, mmEquipe);
+    setTabOrder(mmEquipe, edtRep);
+    setTabOrder(edtRep, edtDataFatIni);
+    setTabOrder(edtDataFatIni, edtDataFatFim);
+    SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    B_Agente->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+
+    Q_Empresa = makeQuery(this, "Q_Empresa", Ven111Queries::Empresa());
+    Q_Relatorio = makeQuery(this, "Q_Relatorio", Ven111Queries::Relatorio());
+    QResumo = makeQuery(this, "QResumo", Ven111Queries::Resumo());
+    ppBDERelatorio.SetQuery(Q_Relatorio);
+    ppBDEPipelineResumo.SetQuery(QResumo);
+    m_design = Ven111Report::Build(ppRelatorio, &ppBDERelatorio, &ppBDEPipelineResumo);
+    ppEquipes = m_design.Get<TRLabel>(QStringLiteral("ppEquipes"));
+    ppImage1 = m_design.Get<TRImage>(QStringLiteral("ppImage1"));
+    ppDBCalcTotalComissao = m_design.Get<TRDBCalc>(QStringLiteral("ppDBCalcTotalComissao"));
+    ppDBCalcTotalRecebido = m_design.Get<TRDBCalc>(QStringLiteral("ppDBCalcTotalRecebido"));
+    ppVariableAliquotaComissaoGeral = m_design.Get<TRLabel>(QStringLiteral("ppVariableAliquotaComissaoGeral"));
+    ppGroupFooterBand2 = m_design.Band(QStringLiteral("ppGroupFooterBand2"));
+    // The logo is the connection's current company's, read once per run for every page.
+    ppRelatorio.BeforePrint = [this] { m_logo = LogotipoEmpresa(); };
+    m_design.Band(QStringLiteral("ppHeaderBand1"))->BeforePrint = [this] { ppHeaderBand1BeforePrint(); };
+    m_design.Band(QStringLiteral("ppDetailBand1"))->BeforePrint = [this] { ppDetailBand1BeforePrint(); };
+    m_design.Band(QStringLiteral("ppSummaryBand2"))->BeforePrint = [this] { ppSummaryBand2BeforePrint(); };
+
+    // The print button runs the same handler; the sender tells them apart.
+    B_VisualizaOnClick = [this](QObject *s) { B_VisualizaClick(s); };
+    B_ImprimeOnClick = [this](QObject *s) { B_VisualizaClick(s); };
+    ConnectGuarded(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(SpeedButton1); });
+    ConnectGuarded(B_Agente, &QToolButton::clicked, this, [this] { B_AgenteClick(B_Agente); });
+    connect(cmbEmpresa, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            [this](int i) { Application()->Guard(cmbEmpresa, [&] { EmpresaChanged(i); }); });
+    mmEquipe->installEventFilter(this);
+    edtRep->installEventFilter(this);
+    FormCreate(this);
+}
+
+TF_RComissoesFaturamentoLiquidacao::~TF_RComissoesFaturamentoLiquidacao()
+{
+    if (F_RComissoesFaturamentoLiquidacao == this) F_RComissoesFaturamentoLiquidacao = nullptr;
+}
+
+void TF_RComissoesFaturamentoLiquidacao::AbrirRelatorio(bool modal) { OpenReportWindow(this, modal); }
+
+QDate TF_RComissoesFaturamentoLiquidacao::DateOf(const QDateEdit *box)
+{
+    return box->date() == box->minimumDate() ? QDate() : box->date();
+}
+
+void TF_RComissoesFaturamentoLiquidacao::SetDate(QDateEdit *box, const QDate &date)
+{
+    box->setDate(date.isValid() ? date : box->minimumDate());
+}
+
+bool TF_RComissoesFaturamentoLiquidacao::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == mmEquipe || watched == edtRep) {
+        const bool memo = watched == mmEquipe;
+        if (isF3(event)) {
+            Application()->Guard(watched, [&] { memo ? SpeedButton1Click(watched) : B_AgenteClick(watched); });
+            return true;
+        }
+        if (isExit(event))
+            Application()->Guard(watched, [&] { memo ? mmEquipeExit(watched) : edtRepExit(watched); });
+    }
+    return TF_Print_Form5::eventFilter(watched, event);
+}
+
+void TF_RComissoesFaturamentoLiquidacao::changeEvent(QEvent *event)
+{
+    TF_Print_Form5::changeEvent(event);
+    // The screen has no translations of its own: its caption stays as designed in every language.
+    if (event->type() == QEvent::LanguageChange) setWindowTitle(m_caption);
+}
+
+// ---------------------------------------------------------------- showing
+
+void TF_RComissoesFaturamentoLiquidacao::FormShow(QObject *Sender)
+{
+    TF_Print_Form5::FormShow(Sender);
+    Q_Empresa->Close();
+    Q_Empresa->Open();
+    const QSignalBlocker block(cmbEmpresa);
+    cmbEmpresa->clear();
+    for (int row = 0; Q_Empresa->MoveTo(row); ++row)
+        cmbEmpresa->addItem(Q_Empresa->FieldByName(QStringLiteral("RAZAO_SOCIAL")).AsString(),
+                            Q_Empresa->FieldByName(QStringLiteral("CODIGO_EMPRESA")).Value());
+    const QVariant atual = EmpresaAtual();
+    int index = -1;
+    for (int i = 0; i < cmbEmpresa->count(); ++i)
+        if (cmbEmpresa->itemData(i).toLongLong() == atual.toLongLong()) index = i;
+    cmbEmpresa->setCurrentIndex(index);
+    EmpresaChanged(index);
+    const QDate hoje = DataServidor().date();
+    SetDate(edtDataFatIni, hoje);
+    SetDate(edtDataFatFim, hoje);
+}
+
+void TF_RComissoesFaturamentoLiquidacao::EmpresaChanged(int index)
+{
+    // The chosen company is the current row of the company list, which the run reads.
+    if (Q_Empresa->Active() && index >= 0) Q_Empresa->MoveTo(index);
+}
+
+QVariant TF_RComissoesFaturamentoLiquidacao::CodigoEmpresa()
+{
+    if (!Q_Empresa->Active() || Q_Empresa->Eof()) return QVariant();
+    return Q_Empresa->FieldByName(QStringLiteral("CODIGO_EMPRESA")).Value();
+}
+
+// ---------------------------------------------------------------- teams
+
+void TF_RComissoesFaturamentoLiquidacao::PreparaFiltroEquipes()
+{
+    v_equipes_cabecalho.clear();
+    LimpaClausulaIn(kChaveEquipes);
+    if (mmEquipe->toPlainText().trimmed().isEmpty()) {
+        v_equipes_cabecalho = QStringLiteral("< Todas >");
+    } else {
+        const QStringList lines = mmEquipe->toPlainText().split(QLatin1Char('\n'));
+        for (const QString &line : lines) {
+            const QString code = line.trimmed();
+            if (code.isEmpty()) continue;
+            InsereClausulaIn(kChaveEquipes, code);
+            if (!v_equipes_cabecalho.isEmpty()) v_equipes_cabecalho += QStringLiteral(", ");
+            v_equipes_cabecalho += code;
+        }
+    }
+    ppEquipes->SetCaption(v_equipes_cabecalho);
+}
+
+void TF_RComissoesFaturamentoLiquidacao::SpeedButton1Click(QObject *)
+{
+    mmEquipe->setFocus();
+    const QVariant code = F_PesquisaGlobal5->Open(Ven111Queries::EquipeLookup().join(QLatin1Char('\n')), 1, 2, 2,
+                                                  pgWordSearch, QString());
+    if (code.isNull()) return;
+    QString text = mmEquipe->toPlainText();
+    if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
+    mmEquipe->setPlainText(text + code.toString());
+    mmEquipe->setFocus();
+    mmEquipeExit(mmEquipe);
+}
+
+void TF_RComissoesFaturamentoLiquidacao::mmEquipeExit(QObject *)
+{
+    lnlEquipeVenda->setText(mmEquipe->toPlainText().trimmed().isEmpty() ? QStringLiteral("<Todas>") : QString());
+}
+
+// ---------------------------------------------------------------- agent
+
+void TF_RComissoesFaturamentoLiquidacao::B_AgenteClick(QObject *)
+{
+    PreparaFiltroEquipes();
+    const bool filter = !mmEquipe->toPlainText().trimmed().isEmpty();
+    const QVariant code = F_PesquisaGlobal5->Open(Ven111Queries::AgenteLookup(filter).join(QLatin1Char('\n')), 1, 2,
+                                                  3, pgWordSearch, QString());
+    if (code.isNull()) return;
+    edtRep->setValue(code.toDouble());
+    edtRepExit(edtRep);
+}
+
+void TF_RComissoesFaturamentoLiquidacao::edtRepExit(QObject *)
+{
+    if (edtRep->Value() == 0) {
+        lblRep->setText(QStringLiteral("< Todos >"));
+        return;
+    }
+    TQuery check;
+    check.SetDatabaseName(QLatin1String(kAlias));
+    check.SetSQL(Ven111Queries::AgenteCheck());
+    check.ParamByName(QStringLiteral("codigo_representante")).SetAsFloat(edtRep->Value());
+    const QVariant empresa = CodigoEmpresa();
+    if (empresa.isNull()) check.ParamByName(QStringLiteral("codigo_empresa")).Clear();
+    else check.ParamByName(QStringLiteral("codigo_empresa")).SetAsFloat(empresa.toDouble());
+    {
+        TWaitCursor wait;
+        check.Open();
+    }
+    if (!check.IsEmpty()) {
+        lblRep->setText(check.FieldByName(QStringLiteral("Descrição")).AsString());
+        return;
+    }
+    MessageDlg(QStringLiteral("Representante Inválido! Não Cadastrado no Sistema ou não pertence a esta equipe!"),
+               TMsgDlgType::Warning, mbOK);
+    edtRep->setFocus();
+    lblRep->setText(QString());
+    edtRep->setValue(0);
+}
+
+// ---------------------------------------------------------------- run
+
+void TF_RComissoesFaturamentoLiquidacao::PreparaRelatorio()
+{
+    const QDate inicial = DateOf(edtDataFatIni), final = DateOf(edtDataFatFim);
+    if (!inicial.isValid() || !final.isValid()) {
+        ShowMessage(QStringLiteral("Informe a Data do Faturamento!"));
+        Abort();
+    }
+    if (final < inicial) {
+        ShowMessage(QStringLiteral("Data Inicial do Faturamento não pode ser maior que a final!"));
+        Abort();
+    }
+    PreparaFiltroEquipes();
+    Q_Relatorio->Close();
+    QResumo->Close();
+    TParams &p = Q_Relatorio->Params();
+    const QVariant empresa = CodigoEmpresa();
+    if (empresa.isNull()) p.ParamByName(QStringLiteral("codigo_empresa")).Clear();
+    else p.ParamByName(QStringLiteral("codigo_empresa")).SetAsFloat(empresa.toDouble());
+    p.ParamByName(QStringLiteral("codigo_representante")).SetAsFloat(edtRep->Value());
+    p.ParamByName(QStringLiteral("data_inicial")).SetAsDate(inicial);
+    // The last day counts whole: rows of that day carry a time of day, which a bound of
+    // midnight would leave out.
+    p.ParamByName(QStringLiteral("data_final")).SetAsDateTime(QDateTime(final, QTime(23, 59, 59)));
+    p.ParamByName(QStringLiteral("filtrar_equipe")).SetAsInteger(mmEquipe->toPlainText().trimmed().isEmpty() ? 0 : 1);
+    QResumo->Params().AssignValues(p);
+    {
+        TWaitCursor wait;
+        Q_Relatorio->Open();
+        QResumo->Open();
+    }
+    if (Q_Relatorio->IsEmpty()) {
+        ShowMessage(QStringLiteral("Não Existe Dados para Exibição"));
+        Abort();
+    }
+}
+
+void TF_RComissoesFaturamentoLiquidacao::B_VisualizaClick(QObject *Sender)
+{
+    TF_Print_Form5::B_VisualizaClick(Sender);
+    PreparaRelatorio();
+    if (Sender == B_Visualiza) {
+        ppRelatorio.SetDeviceType(QStringLiteral("Screen"));
+        ppRelatorio.SetAllowPrintToFile(true);
+        std::unique_ptr<TF_Preview> preview(new TF_Preview(this));
+        preview->Execute(&ppRelatorio);
+    } else {
+        ppRelatorio.SetDeviceType(QStringLiteral("Printer"));
+        ppRelatorio.Print();
+    }
+}
+
+// ---------------------------------------------------------------- band rules
+
+void TF_RComissoesFaturamentoLiquidacao::ppHeaderBand1BeforePrint()
+{
+    if (m_logo) ppImage1->SetPicture(*m_logo);
+    else ppImage1->ClearPicture();
+    m_design.Get<TRLabel>(QStringLiteral("ppEmpresaRelatorio"))->SetCaption(cmbEmpresa->currentText());
+    m_design.Get<TRLabel>(QStringLiteral("ppAgenteRelatorio"))->SetCaption(edtRep->text() + QLatin1Char(' ') + lblRep->text());
+    m_design.Get<TRLabel>(QStringLiteral("ppEmpresaPeriodoRelatorio"))
+        ->SetCaption(edtDataFatIni->text() + QStringLiteral(" a ") + edtDataFatFim->text());
+}
+
+void TF_RComissoesFaturamentoLiquidacao::ppDetailBand1BeforePrint()
+{
+    const int f = ppBDERelatorio.FieldIndex(QStringLiteral("QUANTIDADE_ALIQUOTAS"));
+    ppGroupFooterBand2->SetVisible(f >= 0 && ppBDERelatorio.Value(f).toLongLong() > 1);
+}
+
+void TF_RComissoesFaturamentoLiquidacao::ppSummaryBand2BeforePrint()
+{
+    const TDecimal comissao = ppDBCalcTotalComissao->DecimalValue();
+    const TDecimal recebido = ppDBCalcTotalRecebido->DecimalValue();
+    m_aliquotaGeral = recebido.IsZero() ? TDecimal() : TDecimal::MulDiv(comissao, 100, recebido, 2);
+    ppVariableAliquotaComissaoGeral->SetCaption(DisplayFormat::FormatDecimal(QStringLiteral("#,##0.00"), m_aliquotaGeral));
+}

@@ -1,0 +1,106 @@
+#pragma once
+// Report VEN111, "Relatório Análise Comissões Faturamento x Liquidação": the filter screen
+// (company, sales teams, agent, invoicing period), its checks, the hand-over of the team list
+// to the database (scratch list key 10) and the run that opens the two report queries and
+// sends ppRelatorio to the preview window or to the printer.
+#include "platform/core/Decimal.h"
+#include "platform/report/LayoutTable.h"
+#include "platform/report/QueryPipeline.h"
+#include "platform/report/Report.h"
+#include "reportkit/C_Print_Form5.h"
+
+#include <QDate>
+#include <memory>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QPlainTextEdit;
+class QToolButton;
+class TNumEdit;
+class TQuery;
+class TRDBCalc;
+class TRImage;
+class TRLabel;
+namespace Ui { class U_RComissoesFaturamentoLiquidacao; }
+
+class TF_RComissoesFaturamentoLiquidacao : public TF_Print_Form5 {
+    Q_OBJECT
+public:
+    explicit TF_RComissoesFaturamentoLiquidacao(QWidget *owner = nullptr);
+    ~TF_RComissoesFaturamentoLiquidacao() override;
+
+    // Shows the form modally (after the server clock check; destroyed before returning) or
+    // modelessly.
+    void AbrirRelatorio(bool modal);
+
+    // Filters.
+    QComboBox *cmbEmpresa;
+    QPlainTextEdit *mmEquipe;
+    QToolButton *SpeedButton1;
+    QLabel *lnlEquipeVenda;
+    TNumEdit *edtRep;
+    QToolButton *B_Agente;
+    QLabel *lblRep;
+    QDateEdit *edtDataFatIni;
+    QDateEdit *edtDataFatFim;
+
+    // Queries, pipelines and the report.
+    TQuery *Q_Empresa;
+    TQuery *Q_Relatorio;
+    TQuery *QResumo;
+    TQueryPipeline ppBDERelatorio;
+    TQueryPipeline ppBDEPipelineResumo;
+    TReport ppRelatorio;
+    // The report's objects by name (ppEquipes, ppDBCalc13, ppGroupFooterBand2 ...).
+    const ReportLayout::TBuiltReport &Design() const { return m_design; }
+
+    // The team codes as the report header prints them.
+    QString v_equipes_cabecalho;
+    // The overall rate the summary rule computed in the last run (2 places).
+    TDecimal AliquotaComissaoGeral() const { return m_aliquotaGeral; }
+
+    // A date box's date; null when the box is empty.
+    static QDate DateOf(const QDateEdit *box);
+    static void SetDate(QDateEdit *box, const QDate &date);
+
+    // Handlers.
+    void FormShow(QObject *Sender = nullptr);
+    void B_VisualizaClick(QObject *Sender);
+    void SpeedButton1Click(QObject *Sender = nullptr);
+    void mmEquipeExit(QObject *Sender = nullptr);
+    void B_AgenteClick(QObject *Sender = nullptr);
+    void edtRepExit(QObject *Sender = nullptr);
+    void ppHeaderBand1BeforePrint();
+    void ppDetailBand1BeforePrint();
+    void ppSummaryBand2BeforePrint();
+
+    // The report's run up to the opened queries (steps shared by preview, print and the
+    // unattended run): the date checks, the team list, the parameters, the two queries.
+    // Raises EAbort after a user-facing message.
+    void PreparaRelatorio();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void PreparaFiltroEquipes();
+    void EmpresaChanged(int index);
+    QVariant CodigoEmpresa();
+
+    std::unique_ptr<Ui::U_RComissoesFaturamentoLiquidacao> ui;
+    ReportLayout::TBuiltReport m_design;
+    TRLabel *ppEquipes = nullptr;
+    TRImage *ppImage1 = nullptr;
+    TRDBCalc *ppDBCalcTotalComissao = nullptr;
+    TRDBCalc *ppDBCalcTotalRecebido = nullptr;
+    TRLabel *ppVariableAliquotaComissaoGeral = nullptr;
+    TReportBand *ppGroupFooterBand2 = nullptr;
+    std::unique_ptr<QImage> m_logo;
+    TDecimal m_aliquotaGeral;
+    QString m_caption;
+};
+
+// The newest VEN111 window (each opening makes a new one).
+extern TF_RComissoesFaturamentoLiquidacao *F_RComissoesFaturamentoLiquidacao;
