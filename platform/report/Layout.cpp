@@ -369,6 +369,8 @@ void TReportLayout::prepare(TReportBand *band, Prepared &p)
         } else if (auto *v = dynamic_cast<TRSystemVariable *>(e)) {
             p.items.push_back(textItem(v, v->Top(), v->Height()));
             p.items.back().sysvar = quint8(v->Type() + 1);
+            // A page description may carry its own pattern ("%1/%2"); resolved with the pages.
+            if (!v->DisplayFormat().isEmpty()) p.items.back().format = formatIndex(v);
         } else if (auto *ln = dynamic_cast<TRLine *>(e)) {
             TDrawItem it;
             it.kind = TDrawItem::Line;
@@ -731,6 +733,12 @@ void TReportLayout::resolveSystemVariables()
             if (!it.sysvar) continue;
             const auto type = TRSystemVariable::VarType(it.sysvar - 1);
             it.sysvar = 0;
+            const QString pattern = it.format >= 0 ? m_doc->m_formats.at(size_t(it.format)) : QString();
+            it.format = -1;
+            if (type == TRSystemVariable::PageNoDesc && !pattern.isEmpty()) {
+                it.text = QString(pattern).arg(p + 1).arg(count);
+                continue;
+            }
             switch (type) {
             case TRSystemVariable::PageNo: it.text = QString::number(p + 1); break;
             case TRSystemVariable::PageCount: it.text = QString::number(count); break;

@@ -187,7 +187,8 @@ private:
     TReportGroup *m_resetGroup = nullptr;
 };
 
-// Page numbers, print date and time. Sized to their text unless told otherwise.
+// Page numbers, print date and time. Sized to their text unless told otherwise. A page
+// description takes its pattern from the display format ("%1/%2"; default "Página %1 de %2").
 class TRSystemVariable : public TRTextElement {
 public:
     enum VarType { PageNo, PageCount, PageNoDesc, PrintDate, PrintTime, PrintDateTime, DocumentName };

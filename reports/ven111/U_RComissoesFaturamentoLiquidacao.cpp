@@ -99,7 +99,15 @@ TF_RComissoesFaturamentoLiquidacao::TF_RComissoesFaturamentoLiquidacao(QWidget *
     ppVariableAliquotaComissaoGeral = m_design.Get<TRLabel>(QStringLiteral("ppVariableAliquotaComissaoGeral"));
     ppGroupFooterBand2 = m_design.Band(QStringLiteral("ppGroupFooterBand2"));
     // The logo is the connection's current company's, read once per run for every page.
-    ppRelatorio.BeforePrint = [this] { m_logo = LogotipoEmpresa(); };
+    ppRelatorio.BeforePrint = [this] {
+        m_logo = LogotipoEmpresa();
+        // The footer's user box shows who ran the report: the connected database user.
+        TQuery user;
+        user.SetDatabaseName(QLatin1String(kAlias));
+        user.SetSQL({QStringLiteral("SELECT USER FROM DUAL")});
+        user.Open();
+        m_design.Get<TRLabel>(QStringLiteral("ppDBText19"))->SetCaption(user.Fields(0).AsString());
+    };
     m_design.Band(QStringLiteral("ppHeaderBand1"))->BeforePrint = [this] { ppHeaderBand1BeforePrint(); };
     m_design.Band(QStringLiteral("ppDetailBand1"))->BeforePrint = [this] { ppDetailBand1BeforePrint(); };
     m_design.Band(QStringLiteral("ppSummaryBand2"))->BeforePrint = [this] { ppSummaryBand2BeforePrint(); };
@@ -111,8 +119,8 @@ TF_RComissoesFaturamentoLiquidacao::TF_RComissoesFaturamentoLiquidacao(QWidget *
     ConnectGuarded(B_Agente, &QToolButton::clicked, this, [this] { B_AgenteClick(B_Agente); });
     connect(cmbEmpresa, qOverload<int>(&QComboBox::currentIndexChanged), this,
             [this](int i) { Application()->Guard(cmbEmpresa, [&] { EmpresaChanged(i); }); });
-    mmEquipe->installEventFilter(this);
-    edtRep->installEventFilter(this);
+    // The base's key preview already filters every event of the application: the memo's and
+    // the agent box's F3 and exits are caught there (see eventFilter).
     FormCreate(this);
 }
 
@@ -264,9 +272,10 @@ void TF_RComissoesFaturamentoLiquidacao::edtRepExit(QObject *)
     }
     MessageDlg(QStringLiteral("Representante Inválido! Não Cadastrado no Sistema ou não pertence a esta equipe!"),
                TMsgDlgType::Warning, mbOK);
-    edtRep->setFocus();
     lblRep->setText(QString());
     edtRep->setValue(0);
+    // Leaving the box is still under way: the focus comes back once it has landed elsewhere.
+    QMetaObject::invokeMethod(edtRep, [box = edtRep] { box->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------- run

@@ -179,7 +179,7 @@ const Row kLayout[] = {
     {"ppFooterBand1", K::Label, "ppLabel21", "Usuário:", 104.3, 0.5, 0, 0, {8, Regular}, A::Left, nullptr, None},
     {"ppFooterBand1", K::Variable, "ppDBText19", "", 115.7, 0.5, 37.0, 0, {8, Regular}, A::Left, nullptr, Fixed},
     {"ppFooterBand1", K::SysVar, "ppSystemVariable1", "PrintDateTime", 246.2, 0.5, 26.2, 0, {8, Regular}, A::Left, nullptr, None},
-    {"ppFooterBand1", K::SysVar, "ppSystemVariable2", "PageNoDesc", 273.5, 0.5, 10.8, 0, {8, Regular}, A::Right, nullptr, None},
+    {"ppFooterBand1", K::SysVar, "ppSystemVariable2", "PageNoDesc", 273.5, 0.5, 10.8, 0, {8, Regular}, A::Right, "%1/%2", Fixed},
 };
 // clang-format on
 }
