@@ -31,6 +31,13 @@ struct DemoStats {
 // (a few hundred orders); the volume grows linearly with scale.
 DemoStats GenerateDemo(QSqlDatabase &db, int scale = 1, quint32 seed = 20261215u);
 
+// Demo: makes every report run on this session fail, so the module's error dialog can be
+// seen: "database" (an ordinary database error), "ctb-online" (the online accounting posting
+// refused, inconsistencies to record) or "ctb-online-empty" (refused, nothing to record). The
+// failure comes from clearing the scratch list, the first step of every run; it lives in this
+// session only and leaves the database file unchanged. Empty: nothing; unknown: invalid_argument.
+void ProvokeError(QSqlDatabase &db, const QString &road);
+
 // Creates (if missing) and opens a demo database file under a connection name.
 QSqlDatabase OpenDemoDatabase(const QString &path, const QString &connectionName, const QString &user,
                               const QString &rolePassword, int scale = 1);

@@ -108,11 +108,21 @@ void CreateSchema(QSqlDatabase &db, const QString &rolePassword)
     // words the message; the empty pattern is the default.
     Sqlite::Statement rule(h, "INSERT INTO norda__erro_regra VALUES (?, ?, ?)");
     const struct { int prio; const char *pattern; const char *message; } rules[] = {
+        {5, "FK_PEDIDO_CLIENTE) violated - parent key not found", "O cliente informado não está cadastrado."},
+        {6, "FK_ITEM_PEDIDO_PRODUTO) violated - parent key not found", "O produto informado não está cadastrado."},
+        {7, "PK_EQUIPE_VENDA) violated", "Já existe uma equipe de venda com este código."},
         {10, "ORA-00001", "Registro já cadastrado. Verifique os dados informados."},
+        {11, "UNIQUE constraint failed", "Registro já cadastrado. Verifique os dados informados."},
         {20, "ORA-01722", "Valor numérico inválido. Verifique os dados informados."},
         {30, "ORA-01400", "Há campos obrigatórios não preenchidos."},
+        {31, "NOT NULL constraint failed", "Há campos obrigatórios não preenchidos."},
         {40, "ORA-02292", "O registro não pode ser excluído: há outros registros que dependem dele."},
+        {41, "FOREIGN KEY constraint failed", "O registro faz referência a um cadastro que não existe, ou outros registros dependem dele."},
+        {45, "ORA-00054", "O registro está sendo alterado por outro usuário. Aguarde alguns instantes e tente novamente."},
+        {46, "database is locked", "O registro está sendo alterado por outro usuário. Aguarde alguns instantes e tente novamente."},
         {50, "ORA-01979", "Senha da função de banco de dados inválida. Verifique a configuração."},
+        {55, "ORA-03113", "A conexão com o banco de dados foi perdida. Saia do sistema e entre novamente."},
+        {56, "ORA-03114", "A conexão com o banco de dados foi perdida. Saia do sistema e entre novamente."},
         {60, "no such", "Objeto do banco de dados não encontrado. Informe o suporte técnico."},
         {9999, "", "Ocorreu um erro ao processar a operação.\nDetalhe: {erro}"},
     };

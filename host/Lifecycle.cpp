@@ -1,6 +1,7 @@
 #include "Lifecycle.h"
 
 #include "data/DataModule.h"
+#include "data/U_Erro.h"
 #include "data/Utilities.h"
 #include "dialogs/C_PesquisaGlobal.h"
 #include "dialogs/C_PesquisaGlobal2.h"
@@ -36,7 +37,7 @@ void ModuleStartup()
     F_PesquisaGlobal2 = new TF_PesquisaGlobal2(owner);
     F_PesquisaGlobal5 = new TF_PesquisaGlobal5(owner);
     F_PesquisaGlobal5Report = new TF_PesquisaGlobal5Report(owner);
-    // The error dialog joins here, before the data module, when it lands.
+    F_Erro = new TF_Erro(owner);
     DataModule_Library = new TDataModule_Library(owner);
     FormatSettings::SetShortDateFormat(QStringLiteral("dd/mm/yyyy"));
 }
@@ -51,6 +52,7 @@ void ModuleShutdown()
     release(F_PesquisaGlobal2);
     release(F_PesquisaGlobal5);
     release(F_PesquisaGlobal5Report);
+    release(F_Erro);
     release(DataModule_Library);
 }
 

@@ -1,20 +1,25 @@
 #include "Lifecycle.h"
 
 #include "data/DataModule.h"
+#include "data/U_Erro.h"
 #include "data/Utilities.h"
 #include "platform/core/Application.h"
 #include "platform/core/Dialogs.h"
 #include "platform/core/FormatSettings.h"
 
 namespace {
-// Until the error dialog is part of the module, escaped exceptions are shown as they are.
-void showException(QObject *, const Exception &e) { MessageDlg(e.Message(), TMsgDlgType::Error, mbOK); }
+// The error dialog lives from start-up to LibExit, which takes the handler away first.
+void translate(QObject *sender, const Exception &e)
+{
+    if (F_Erro) F_Erro->Translate(sender, e);
+    else MessageDlg(e.Message(), TMsgDlgType::Error, mbOK);
+}
 }
 
 void SyncSession(VelmoraHostHandle *handle)
 {
     Application()->Owner();
-    Application()->SetOnException(&showException);
+    Application()->SetOnException(&translate);
 
     TDatabase *db = DataModule_Library->Database1;
     db->CloseDataSets();

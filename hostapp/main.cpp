@@ -97,6 +97,8 @@ int main(int argc, char **argv)
     QCommandLineOption moduleOpt(QStringLiteral("module"), QStringLiteral("Path of libvelmora.so."), QStringLiteral("path"));
     QCommandLineOption scaleOpt(QStringLiteral("scale"), QStringLiteral("Demo data volume when the database is created."), QStringLiteral("n"), QStringLiteral("1"));
     cli.addOptions({dbOpt, userOpt, langOpt, companyOpt, modelessOpt, moduleOpt, scaleOpt});
+    QCommandLineOption provokeOpt(QStringLiteral("provoke-error"), QStringLiteral("Make every report run fail: database, ctb-online or ctb-online-empty."), QStringLiteral("kind"));
+    cli.addOption(provokeOpt);
     cli.process(app);
 
     try {
@@ -115,6 +117,7 @@ int main(int argc, char **argv)
                               {QStringLiteral("DEFAULT COMPANY"), cli.value(companyOpt)},
                               {QStringLiteral("SERVER NAME"), dbPath},
                               {QStringLiteral("USER NAME"), user}});
+        NordaErp::ProvokeError(db, cli.value(provokeOpt));
 
         const QString modulePath = findModule(cli.value(moduleOpt));
         void *lib = dlopen(modulePath.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);

@@ -19,6 +19,8 @@ public:
 private:
     QEventLoop *m_loop;
 };
+
+TApplication::ModalHook g_modalHook;
 }
 
 TApplication::TApplication() = default;
@@ -41,8 +43,14 @@ void TApplication::DestroyOwnedForms()
     m_owner.clear();
 }
 
+void TApplication::SetModalHook(ModalHook hook) { g_modalHook = std::move(hook); }
+
 void TApplication::ShowModal(QWidget *form)
 {
+    if (g_modalHook) {
+        g_modalHook(form);
+        return;
+    }
     if (auto *dialog = qobject_cast<QDialog *>(form)) {
         dialog->exec();
         return;

@@ -30,6 +30,10 @@ public:
 
     // Shows a form modally and returns when it is closed (QDialog or plain top-level widget).
     static void ShowModal(QWidget *form);
+    // While a hook is installed ShowModal hands the form to it instead of running a modal
+    // loop (tests): the hook looks at the form, answers it or raises as its handlers could.
+    using ModalHook = std::function<void(QWidget *form)>;
+    static void SetModalHook(ModalHook hook);
 
     // Runs an event handler body; see above. Returns false when the body raised.
     bool Guard(QObject *sender, const std::function<void()> &body);

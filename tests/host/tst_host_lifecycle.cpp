@@ -1,8 +1,11 @@
 // The module's entry points as the host drives them: hand-over of the session, opening a
 // report form after the server clock check, and the release of the singletons.
 #include "data/DataModule.h"
+#include "data/U_Erro.h"
+#include "data/U_ProcessarContabilizacaoInconsistencia.h"
 #include "data/Utilities.h"
 #include "dialogs/C_PesquisaGlobal.h"
+#include "dialogs/DBGrid.h"
 #include "dialogs/C_PesquisaGlobal2.h"
 #include "dialogs/C_PesquisaGlobal5.h"
 #include "dialogs/C_PesquisaGlobal5Report.h"
@@ -12,7 +15,11 @@
 #include "platform/core/Application.h"
 #include "platform/core/Dialogs.h"
 #include "platform/core/FormatSettings.h"
+#include "reportkit/C_Print_Form5.h"
 #include "tests/support/ErpFixture.h"
+
+#include <QPlainTextEdit>
+#include <QToolButton>
 
 #include <QDialog>
 #include <QSqlQuery>
@@ -35,6 +42,9 @@ private slots:
     void anyNonZeroByteIsModal();
     void libExitTwice();
     void startupCreatesTheSingletonsHiddenInOrder();
+    void eachErrorRoadReleasesTheRunGuard_data();
+    void eachErrorRoadReleasesTheRunGuard();
+    void unknownErrorToProvokeIsRefused();
 
 private:
     void restart();
@@ -64,6 +74,7 @@ void HostLifecycleTest::restart()
         F_PesquisaGlobal2 = new TF_PesquisaGlobal2(Application()->Owner());
         F_PesquisaGlobal5 = new TF_PesquisaGlobal5(Application()->Owner());
         F_PesquisaGlobal5Report = new TF_PesquisaGlobal5Report(Application()->Owner());
+        F_Erro = new TF_Erro(Application()->Owner());
         DataModule_Library = new TDataModule_Library(Application()->Owner());
     }
 }
@@ -228,7 +239,7 @@ void HostLifecycleTest::libExitTwice()
 
 void HostLifecycleTest::startupCreatesTheSingletonsHiddenInOrder()
 {
-    QList<QObject *> made{F_PesquisaGlobal, F_PesquisaGlobal2, F_PesquisaGlobal5, F_PesquisaGlobal5Report, DataModule_Library};
+    QList<QObject *> made{F_PesquisaGlobal, F_PesquisaGlobal2, F_PesquisaGlobal5, F_PesquisaGlobal5Report, F_Erro, DataModule_Library};
     QList<QPointer<QObject>> watch;
     for (QObject *o : made) {
         QVERIFY(o);
@@ -245,7 +256,84 @@ void HostLifecycleTest::startupCreatesTheSingletonsHiddenInOrder()
     QCOMPARE(FormatSettings::ShortDateFormat(), QString("dd/mm/yyyy"));
     LibExit();
     for (const auto &p : watch) QVERIFY(p.isNull());
-    QVERIFY(!F_PesquisaGlobal && !F_PesquisaGlobal2 && !F_PesquisaGlobal5 && !F_PesquisaGlobal5Report);
+    QVERIFY(!F_PesquisaGlobal && !F_PesquisaGlobal2 && !F_PesquisaGlobal5 && !F_PesquisaGlobal5Report && !F_Erro);
+}
+
+// The demo's provoked errors, met where every report run starts (clearing its scratch list):
+// DBSync's handler shows each road, and the report form's next preview click runs.
+void HostLifecycleTest::eachErrorRoadReleasesTheRunGuard_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<QStringList>("forms");
+    QTest::addColumn<QString>("memo");
+    QTest::newRow("database error") << "database" << QStringList{"F_Erro"}
+                                    << "O registro está sendo alterado por outro usuário. Aguarde alguns instantes e tente novamente.";
+    QTest::newRow("posting refused, rows recorded") << "ctb-online" << QStringList{"F_ProcessarContabilizacaoInconsistencia"} << "";
+    QTest::newRow("posting refused, nothing recorded") << "ctb-online-empty" << QStringList{} << "";
+}
+
+void HostLifecycleTest::eachErrorRoadReleasesTheRunGuard()
+{
+    QFETCH(QString, road);
+    QFETCH(QStringList, forms);
+    QFETCH(QString, memo);
+    DBSync(0, erp->handle(), 0);
+    NordaErp::ProvokeError(erp->db(), road);
+    QStringList shown;
+    int listed = -1;
+    TApplication::SetModalHook([&](QWidget *w) {
+        shown << w->objectName();
+        if (auto *list = qobject_cast<TF_ProcessarContabilizacaoInconsistencia *>(w)) listed = list->DS_Inconsistencia->rowCount();
+    });
+    TF_Print_Form5 form;
+    int runs = 0;
+    form.B_VisualizaOnClick = [&](QObject *) {
+        ++runs;
+        LimpaClausulaIn(10);
+    };
+    form.B_Visualiza->click();
+    TApplication::SetModalHook(nullptr);
+
+    QCOMPARE(runs, 1);
+    QCOMPARE(shown, forms);
+    QVERIFY(!form.BotaoClicado);
+    if (!memo.isEmpty()) {
+        QCOMPARE(F_Erro->Memo1->toPlainText(), memo);
+        QVERIFY(F_Erro->sMensagemTecnica.contains("ORA-00054"));
+    }
+    if (road == "ctb-online") QCOMPARE(listed, 3);
+    QVERIFY(boxes.isEmpty());
+    QTRY_VERIFY(!F_ProcessarContabilizacaoInconsistencia);
+    for (QWidget *w : QApplication::topLevelWidgets()) QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
+    QCOMPARE(erp->scalar("select count(*) from norda_fis__inconsistencia_contabilizacao").toInt(), 0);
+
+    // The guard is free: the next click runs (and meets the same session again).
+    TApplication::SetModalHook([&](QWidget *w) { shown << w->objectName(); });
+    form.B_Visualiza->click();
+    TApplication::SetModalHook(nullptr);
+    QCOMPARE(runs, 2);
+    QCOMPARE(shown.size(), road == "database" ? 2 : forms.size());   // nothing recorded the second time
+
+    // The database file is unchanged: another session still sees the demo's own postings.
+    QSqlDatabase other = erp->openSession("other", "CARLOS");
+    QSqlQuery q(other);
+    QVERIFY(q.exec("select count(*) from norda_fis__contabilizacao_pendente") && q.next());
+    QCOMPARE(q.value(0).toInt(), 3);
+    QVERIFY(q.exec("delete from norda__clausula_in"));
+}
+
+void HostLifecycleTest::unknownErrorToProvokeIsRefused()
+{
+    NordaErp::ProvokeError(erp->db(), QString());   // nothing asked: clearing the list still works
+    erp->exec("INSERT INTO norda__clausula_in (chave) VALUES (10)");
+    erp->exec("DELETE FROM norda__clausula_in");
+    try {
+        NordaErp::ProvokeError(erp->db(), "everything");
+        QFAIL("an unknown kind was accepted");
+    } catch (const std::invalid_argument &e) {
+        QVERIFY(QString(e.what()).contains("\"everything\""));
+        QVERIFY(QString(e.what()).contains("database, ctb-online, ctb-online-empty"));
+    }
 }
 
 QTEST_MAIN(HostLifecycleTest)
