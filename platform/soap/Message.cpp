@@ -447,6 +447,9 @@ public:
             case QXmlStreamReader::StartElement:
                 if (++level > maxDepth)
                     throw ESOAPError(QStringLiteral("XML document member is nested too deeply"));
+                // Declarations made while the parent's start tag is open would land on the parent.
+                if (!r.namespaceDeclarations().isEmpty())
+                    w.writeCharacters(QString());
                 for (const auto &d : r.namespaceDeclarations()) {
                     if (d.prefix().isEmpty())
                         w.writeDefaultNamespace(d.namespaceUri().toString());
@@ -765,10 +768,12 @@ public:
     {
     }
 
-    // Counts one value built and the text it holds against the message's budget.
-    void spend(qsizetype chars)
+    // Counts values built (one, or a shared value's whole size) and the bytes of text they hold
+    // against the message's budget.
+    void spend(qsizetype chars, qint64 count = 1)
     {
-        if (++values > maxValues)
+        values += count;
+        if (values > maxValues)
             throw ESOAPError(QStringLiteral("Message refused: it makes the reader build more than %1 values").arg(maxValues));
         valueBytes += 2 * qint64(chars);
         if (valueBytes > maxValueBytes)
@@ -991,14 +996,16 @@ public:
     {
         const int n = deref(node);
         if (n != node) {
-            // A shared element is read once; its value is implicitly shared by every reference.
+            // A shared element is read once and its value shared by every reference; each
+            // reference still counts the whole value, as whoever walks the result will.
             const auto it = shared.constFind(n);
             if (it != shared.constEnd()) {
-                spend(0);
-                return *it;
+                spend(it->bytes / 2, it->values);
+                return it->value;
             }
+            const qint64 values0 = values, bytes0 = valueBytes;
             const QVariant v = variantOf(n);
-            shared.insert(n, v);
+            shared.insert(n, {v, values - values0, valueBytes - bytes0});
             return v;
         }
         return variantOf(n);
@@ -1061,7 +1068,12 @@ public:
     const Tree &t;
     TReaderLimits lim;
     QHash<QString, int> ids;
-    QHash<int, QVariant> shared;  // values of referenced elements, by node
+    struct Shared {
+        QVariant value;
+        qint64 values;  // what reading it counted
+        qint64 bytes;
+    };
+    QHash<int, Shared> shared;  // values of referenced elements, by node
     int depth = 0;
     const qint64 maxValues;
     const qint64 maxValueBytes;

@@ -260,6 +260,14 @@ private slots:
         for (QString &line : expected)
             line.remove(0, 4);
         QCOMPARE(Canon(xml.toUtf8()), expected.join(QLatin1Char('\n')));
+        // Written back inside its contract, the schema keeps its declarations to itself.
+        const QByteArray again = WriteObj(QStringLiteral("urn:x"), QStringLiteral("ReturnDataset"), r->ReturnDataset());
+        QStringList wrapped = Canon(again).split(QLatin1Char('\n'));
+        QVERIFY2(!wrapped[0].startsWith(QLatin1String("MALFORMED")), again.constData());
+        wrapped.removeFirst();
+        for (QString &line : wrapped)
+            line.remove(0, 2);
+        QCOMPARE(wrapped.join(QLatin1Char('\n')), expected.join(QLatin1Char('\n')));
     }
 
     void gravarLogReturnsNothing()

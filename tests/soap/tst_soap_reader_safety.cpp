@@ -251,20 +251,39 @@ private slots:
         QVERIFY(!res.r);
     }
 
-    void sharedUntypedValueReadOnce()
+    void sharedUntypedValue_data()
     {
-        // 2^30 values if each reference were read on its own; the default budget allows 10^6.
+        QTest::addColumn<int>("links");
+        QTest::addColumn<QString>("reason");
+        // 2^16 values: read at once, the shared element read once.
+        QTest::newRow("within the budget") << 16 << "";
+        // 2^30 values from 1.5 KB: refused as soon as the count passes the budget.
+        QTest::newRow("past the budget") << 30 << "more than 1000000 values";
+    }
+
+    void sharedUntypedValue()
+    {
+        QFETCH(int, links);
+        QFETCH(QString, reason);
         const soap::TIntfInfo &cep = WS_CEP::ISDMCep::IntfInfo;
         int op = 0;
         while (qstrcmp(cep.Methods[op].Name, "AS_GetProviderNames") != 0)
             ++op;
-        const QByteArray message = doublingChain(30);
-        QVERIFY(message.size() < 2000);
+        const QByteArray message = doublingChain(links);
         QVariant result;
         soap::TCall call{soap::InvRegistry().Find(&cep), &cep.Methods[op], nullptr, &result};
+        if (!reason.isEmpty()) {
+            try {
+                soap::ReadResponse(message, call);
+                QFAIL("no exception");
+            } catch (const soap::ESOAPError &e) {
+                QVERIFY2(e.Message().contains(reason), qPrintable(e.Message()));
+            }
+            return;
+        }
         soap::ReadResponse(message, call);
         QVariant v = result;
-        for (int link = 1; link < 30; ++link) {
+        for (int link = 1; link < links; ++link) {
             const QVariantList pair = v.toList();
             QCOMPARE(pair.size(), 2);
             v = pair[1];
