@@ -215,7 +215,7 @@ void writeSeeds(const QString &dir)
 TReaderLimits limits()
 {
     TReaderLimits l;
-    l.MaxValues = 50000;
+    l.MaxValues = 10000;
     l.MaxValueBytes = 4 * 1024 * 1024;
     return l;
 }
