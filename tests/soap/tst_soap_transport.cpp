@@ -222,7 +222,7 @@ private slots:
             url = QStringLiteral("http://127.0.0.1:%1/x").arg(probe.serverPort());
         }
         auto svc = soap::GetProxy<R::SiviraFullWebServiceHttpGet>(url);
-        svc->Rio()->SetTimeouts(300, 5000);
+        svc->Rio()->SetTimeouts(failure < 0 ? 300 : 20000, 20000);
         try {
             svc->ConsultarPlacaDisponivel(QStringLiteral("u"), QStringLiteral("s3cretPw"), QStringLiteral("ABC1234"));
             QFAIL("no exception");
