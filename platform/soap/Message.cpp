@@ -3,7 +3,7 @@
 #include "platform/soap/XmlIn.h"
 #include "platform/soap/XmlOut.h"
 #include <QLocale>
-#include <QRegularExpression>
+#include <QMap>
 #include <QUrl>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -447,6 +447,9 @@ public:
             case QXmlStreamReader::StartElement:
                 if (++level > maxDepth)
                     throw ESOAPError(QStringLiteral("XML document member is nested too deeply"));
+                // Declarations made while the parent's start tag is open would land on the parent.
+                if (!r.namespaceDeclarations().isEmpty())
+                    w.writeCharacters(QString());
                 for (const auto &d : r.namespaceDeclarations()) {
                     if (d.prefix().isEmpty())
                         w.writeDefaultNamespace(d.namespaceUri().toString());
@@ -698,16 +701,19 @@ public:
         return -1;
     }
 
-    // The element with its subtree as text, namespaces in scope declared on it.
+    // The element with its subtree as a document of its own: the declarations in scope that the
+    // element does not make itself are added to its own, so each prefix is declared once.
     QString serialize(int n) const
     {
         QString out;
         QXmlStreamWriter w(&out);
-        QHash<QString, QString> scope;  // prefix -> uri, nearest wins
-        for (int i = n; i >= 0; i = at(i).parent)
+        QMap<QString, QString> scope;  // prefix -> uri, nearest wins; in prefix order, so the text is stable
+        for (int i = at(n).parent; i >= 0; i = at(i).parent)
             for (const auto &d : at(i).decls)
                 if (!scope.contains(d.prefix().toString()))
                     scope.insert(d.prefix().toString(), d.namespaceUri().toString());
+        for (const auto &d : at(n).decls)
+            scope.remove(d.prefix().toString());  // written with the element below
         for (auto it = scope.constBegin(); it != scope.constEnd(); ++it) {
             if (it.key().isEmpty())
                 w.writeDefaultNamespace(it.value());
@@ -722,6 +728,9 @@ private:
     void write(QXmlStreamWriter &w, int n) const
     {
         const XNode &x = at(n);
+        // Declarations made while the parent's start tag is open would land on the parent.
+        if (!x.decls.isEmpty())
+            w.writeCharacters(QString());
         for (const auto &d : x.decls) {
             if (d.prefix().isEmpty())
                 w.writeDefaultNamespace(d.namespaceUri().toString());
@@ -753,7 +762,23 @@ bool parseBool(const QString &s, bool &out)
 
 class Reader {
 public:
-    Reader(const Tree &t, const TReaderLimits &lim) : t(t), lim(lim) {}
+    Reader(const Tree &t, const TReaderLimits &lim, qint64 messageBytes)
+        : t(t), lim(lim), maxValues(qMax(lim.MaxValues, qint64(t.nodes.size()))),
+          maxValueBytes(qMax(lim.MaxValueBytes, 2 * messageBytes))
+    {
+    }
+
+    // Counts values built (one, or a shared value's whole size) and the bytes of text they hold
+    // against the message's budget.
+    void spend(qsizetype chars, qint64 count = 1)
+    {
+        values += count;
+        if (values > maxValues)
+            throw ESOAPError(QStringLiteral("Message refused: it makes the reader build more than %1 values").arg(maxValues));
+        valueBytes += 2 * qint64(chars);
+        if (valueBytes > maxValueBytes)
+            throw ESOAPError(QStringLiteral("Message refused: it makes the reader build more than %1 bytes of values").arg(maxValueBytes));
+    }
 
     [[noreturn]] void bad(int n, const QString &what, const QString &value) const
     {
@@ -788,6 +813,8 @@ public:
         const int n = deref(node);
         const XNode &x = t.at(n);
         const bool nil = t.isNil(n);
+        if (type->Kind != TypeKind::AnyType && type->Kind != TypeKind::XmlDocument)
+            spend(x.first < 0 ? x.text.size() : 0);
         switch (type->Kind) {
         case TypeKind::String:
             *static_cast<QString *>(slot) = nil ? QString() : x.text;
@@ -864,11 +891,19 @@ public:
             return;
         }
         case TypeKind::AnyType:
-            *static_cast<QVariant *>(slot) = variant(n);
+            *static_cast<QVariant *>(slot) = variant(node);
             return;
-        case TypeKind::XmlDocument:
-            *static_cast<IXMLDocument *>(slot) = nil ? IXMLDocument() : std::make_shared<TXMLDocument>(t.serialize(n));
+        case TypeKind::XmlDocument: {
+            if (nil) {
+                spend(0);
+                *static_cast<IXMLDocument *>(slot) = IXMLDocument();
+                return;
+            }
+            const QString xml = t.serialize(n);
+            spend(xml.size());
+            *static_cast<IXMLDocument *>(slot) = std::make_shared<TXMLDocument>(xml);
             return;
+        }
         case TypeKind::Contract:
             freeObject(type, slot);
             if (!nil)
@@ -960,6 +995,25 @@ public:
     QVariant variant(int node)
     {
         const int n = deref(node);
+        if (n != node) {
+            // A shared element is read once and its value shared by every reference; each
+            // reference still counts the whole value, as whoever walks the result will.
+            const auto it = shared.constFind(n);
+            if (it != shared.constEnd()) {
+                spend(it->bytes / 2, it->values);
+                return it->value;
+            }
+            const qint64 values0 = values, bytes0 = valueBytes;
+            const QVariant v = variantOf(n);
+            shared.insert(n, {v, values - values0, valueBytes - bytes0});
+            return v;
+        }
+        return variantOf(n);
+    }
+
+    QVariant variantOf(int n)
+    {
+        spend(t.at(n).first < 0 ? t.at(n).text.size() : 0);
         if (t.isNil(n))
             return QVariant();
         enter();
@@ -1014,7 +1068,17 @@ public:
     const Tree &t;
     TReaderLimits lim;
     QHash<QString, int> ids;
+    struct Shared {
+        QVariant value;
+        qint64 values;  // what reading it counted
+        qint64 bytes;
+    };
+    QHash<int, Shared> shared;  // values of referenced elements, by node
     int depth = 0;
+    const qint64 maxValues;
+    const qint64 maxValueBytes;
+    qint64 values = 0;
+    qint64 valueBytes = 0;
 };
 
 void release(const TTypeInfo *type, void *slot)
@@ -1160,7 +1224,7 @@ void ReadResponse(const QByteArray &message, const TCall &call, const TReaderLim
     t.parse(message, limits);
     int body = -1;
     const int resp = bodyContent(t, body);
-    Reader rd(t, limits);
+    Reader rd(t, limits, message.size());
     collectIds(t, body, rd);
     const QString op = QLatin1String(call.Method->Name);
     try {
@@ -1210,7 +1274,7 @@ void ReadPlainResponse(const QByteArray &message, const TCall &call, const TRead
         return;
     Tree t;
     t.parse(message, limits);
-    Reader rd(t, limits);
+    Reader rd(t, limits, message.size());
     try {
         rd.value(0, call.Method->Result, call.Result);
     } catch (...) {
@@ -1228,7 +1292,7 @@ void ReadRequest(const QByteArray &message, const TCall &call, const TReaderLimi
     const int req = bodyContent(t, body);
     if (t.at(req).name != QLatin1String(call.Method->Name))
         throw ESOAPError(QStringLiteral("Request is for operation '%1', not '%2'").arg(t.at(req).name, QLatin1String(call.Method->Name)));
-    Reader rd(t, limits);
+    Reader rd(t, limits, message.size());
     collectIds(t, body, rd);
     try {
         for (int i = 0; i < call.Method->ParamCount; ++i) {
@@ -1259,31 +1323,13 @@ void ReadElement(const QByteArray &xml, const TTypeInfo *type, void *slot, const
 {
     Tree t;
     t.parse(xml, limits);
-    Reader rd(t, limits);
+    Reader rd(t, limits, xml.size());
     try {
         rd.value(0, type, slot);
     } catch (...) {
         release(type, slot);
         throw;
     }
-}
-
-QByteArray MaskSecrets(const QByteArray &message, const QStringList &names)
-{
-    if (names.isEmpty())
-        return message;
-    QStringList quoted;
-    for (const QString &n : names)
-        quoted << QRegularExpression::escape(n);
-    const QString alt = quoted.join(QLatin1Char('|'));
-    QString s = QString::fromUtf8(message);
-    // <Senha>text</Senha>, with or without a prefix and attributes; not self-closing ones.
-    const QRegularExpression element(QStringLiteral("(<(?:[\\w.-]+:)?(?:%1)(?:\\s[^>]*)?(?<!/)>)[^<]*(?=<)").arg(alt));
-    s.replace(element, QStringLiteral("\\1***"));
-    // Senha=text in form fields and query strings.
-    const QRegularExpression field(QStringLiteral("((?:^|[&?])(?:%1)=)[^&\\s]*").arg(alt));
-    s.replace(field, QStringLiteral("\\1***"));
-    return s.toUtf8();
 }
 
 } // namespace soap

@@ -2,6 +2,7 @@
 // SOAP 1.1 message writer and reader (document/literal and rpc/encoded), and the form
 // encoding of the HTTP GET and POST port types.
 #include "platform/soap/Registry.h"
+#include "platform/soap/Secrets.h"
 #include <QByteArray>
 #include <QStringList>
 
@@ -11,6 +12,11 @@ namespace soap {
 struct TReaderLimits {
     qint64 MaxBytes = 32 * 1024 * 1024;
     int MaxDepth = 256;
+    // Values (and bytes of text) the reader may build from one message. References (href) let a
+    // small message name one element many times, so every value read counts; a message may always
+    // build as many as it has elements and twice its size in text, whatever these say.
+    qint64 MaxValues = 1000 * 1000;
+    qint64 MaxValueBytes = 64 * 1024 * 1024;
 };
 
 namespace Envelope {
@@ -50,8 +56,5 @@ void ReadRequest(const QByteArray &message, const TCall &call, const TReaderLimi
 // One value as a document/literal element (the contract's own shape), and back.
 QByteArray WriteElement(const QString &ns, const QString &name, const TTypeInfo *type, const void *slot);
 void ReadElement(const QByteArray &xml, const TTypeInfo *type, void *slot, const TReaderLimits &limits = TReaderLimits());
-
-// Masks the text of the named elements and form fields (passwords) in a message.
-QByteArray MaskSecrets(const QByteArray &message, const QStringList &names);
 
 } // namespace soap

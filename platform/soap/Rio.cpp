@@ -128,9 +128,31 @@ std::shared_ptr<ITransport> CreateHttpTransport()
 }
 
 TRio::TRio()
-    : m_masked({QStringLiteral("Senha"), QStringLiteral("senha"), QStringLiteral("SenhaCertificado"), QStringLiteral("pHashAut")})
+    : m_masked(DefaultMaskedNames())
 {
 }
+
+namespace {
+
+// Rethrows the exception in flight, of the same class, with secrets masked in its texts:
+// transports and the reader quote URLs (GET operations carry the password) and server answers.
+[[noreturn]] void rethrowMasked(const QStringList &names)
+{
+    try {
+        throw;
+    } catch (const ERemotableException &e) {
+        throw ERemotableException(MaskSecrets(e.FaultCode(), names), MaskSecrets(e.FaultString(), names),
+                                  MaskSecrets(e.FaultActor(), names), MaskSecrets(e.FaultDetail(), names));
+    } catch (const ESOAPTimeout &e) {
+        throw ESOAPTimeout(MaskSecrets(e.Message(), names), e.StatusCode());
+    } catch (const ESOAPHTTPException &e) {
+        throw ESOAPHTTPException(MaskSecrets(e.Message(), names), e.StatusCode());
+    } catch (const ESOAPError &e) {
+        throw ESOAPError(MaskSecrets(e.Message(), names));
+    }
+}
+
+} // namespace
 
 void TRio::Invoke(const TIntfInfo *intf, int method, void *const *args, void *result)
 {
@@ -180,13 +202,23 @@ void TRio::Invoke(const TIntfInfo *intf, int method, void *const *args, void *re
         e.Direction = dir;
         e.Interface = QLatin1String(intf->Name);
         e.Operation = op;
-        e.URL = QString::fromUtf8(MaskSecrets(rq.URL.toUtf8(), m_masked));
+        e.URL = MaskSecrets(rq.URL, m_masked);
         e.SOAPAction = rq.SOAPAction;
         e.StatusCode = status;
         e.Message = MaskSecrets(msg, m_masked);
         m_log(e);
     };
     log(LogDirection::Request, rq.Body, 0);
+    try {
+        execute(intf, call, rq, log);
+    } catch (const ESOAPError &) {
+        rethrowMasked(m_masked);
+    }
+}
+
+void TRio::execute(const TIntfInfo *intf, const TCall &call, const THttpRequest &rq,
+                   const std::function<void(LogDirection, const QByteArray &, int)> &log)
+{
     const THttpResponse resp = m_transport->Execute(rq, m_endpoint);
     log(LogDirection::Response, resp.Body, resp.StatusCode);
 

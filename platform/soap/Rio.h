@@ -83,6 +83,9 @@ public:
     void Invoke(const TIntfInfo *intf, int method, void *const *args, void *result);
 
 private:
+    void execute(const TIntfInfo *intf, const TCall &call, const THttpRequest &rq,
+                 const std::function<void(LogDirection, const QByteArray &, int)> &log);
+
     TEndpoint m_endpoint;
     std::shared_ptr<ITransport> m_transport;
     TMessageLog m_log;

@@ -212,6 +212,64 @@ private slots:
         QCOMPARE(Canon(again), Canon("<ReturnDataset xmlns=\"urn:x\">" + schema + "</ReturnDataset>"));
     }
 
+    void xmlDocumentMemberWellFormed_data()
+    {
+        // The answer declares prefixes on the result, on the dataset element and on the schema
+        // itself; the schema handed back must declare what it uses, each prefix once.
+        QTest::addColumn<QByteArray>("resultDecls");
+        QTest::addColumn<QByteArray>("datasetDecls");
+        QTest::addColumn<QByteArray>("schema");
+        const QByteArray ms = " xmlns:msdata=\"urn:schemas-microsoft-com:xml-msdata\"";
+        const QByteArray xs = " xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"";
+        const QByteArray body = "<xs:element name=\"NewDataSet\" msdata:IsDataSet=\"true\"><xs:complexType><xs:choice>"
+                                "<xs:element name=\"Table\" type=\"xs:string\" msdata:Ordinal=\"0\"/></xs:choice></xs:complexType>"
+                                "</xs:element></xs:schema>";
+        QTest::newRow("declared on the schema and above") << ms << ms << "<xs:schema id=\"NewDataSet\"" + xs + ms + ">" + body;
+        QTest::newRow("declared above only") << ms + xs << QByteArray() << "<xs:schema id=\"NewDataSet\">" + body;
+        QTest::newRow("prefix bound again below") << xs << ms
+                                                  << "<xs:schema id=\"NewDataSet\"" + xs + ">" + body.left(body.indexOf("<xs:complexType>"))
+                                                         + "<xs:annotation xmlns:msdata=\"urn:outro\" msdata:x=\"1\"/></xs:element></xs:schema>";
+    }
+
+    void xmlDocumentMemberWellFormed()
+    {
+        QFETCH(QByteArray, resultDecls);
+        QFETCH(QByteArray, datasetDecls);
+        QFETCH(QByteArray, schema);
+        auto t = std::make_shared<CaptureTransport>();
+        t->Reply.Body = envelope("<sgrEditarProgramacaoResponse xmlns=\"" + tns() + "\"><sgrEditarProgramacaoResult" + resultDecls
+                                 + "><ReturnID>0</ReturnID><ReturnDataset" + datasetDecls + ">" + schema
+                                 + "</ReturnDataset></sgrEditarProgramacaoResult></sgrEditarProgramacaoResponse>");
+        auto svc = proxy<R::SiviraFullWebServiceSoap>(t);
+        R::programacao prog;
+        auto r = svc->sgrEditarProgramacao(QString(), QString(), QString(), 0, &prog);
+        const QString xml = r->ReturnDataset()->schema()->XML();
+        QXmlStreamReader reader(xml);
+        QStringList rootPrefixes;
+        while (!reader.atEnd()) {
+            reader.readNext();
+            if (reader.isStartElement() && rootPrefixes.isEmpty())
+                for (const auto &d : reader.namespaceDeclarations())
+                    rootPrefixes << d.prefix().toString();
+        }
+        QVERIFY2(!reader.hasError(), qPrintable(reader.errorString() + QLatin1Char('\n') + xml));
+        QCOMPARE(rootPrefixes.count(QStringLiteral("msdata")), 1);
+        QCOMPARE(rootPrefixes.count(QStringLiteral("xs")), 1);  // also names the type in type="xs:string"
+        // The schema is the one in the answer, its names resolved where the answer declared them.
+        QStringList expected = Canon("<w" + resultDecls + "><v" + datasetDecls + ">" + schema + "</v></w>").split(QLatin1Char('\n')).mid(2);
+        for (QString &line : expected)
+            line.remove(0, 4);
+        QCOMPARE(Canon(xml.toUtf8()), expected.join(QLatin1Char('\n')));
+        // Written back inside its contract, the schema keeps its declarations to itself.
+        const QByteArray again = WriteObj(QStringLiteral("urn:x"), QStringLiteral("ReturnDataset"), r->ReturnDataset());
+        QStringList wrapped = Canon(again).split(QLatin1Char('\n'));
+        QVERIFY2(!wrapped[0].startsWith(QLatin1String("MALFORMED")), again.constData());
+        wrapped.removeFirst();
+        for (QString &line : wrapped)
+            line.remove(0, 2);
+        QCOMPARE(wrapped.join(QLatin1Char('\n')), expected.join(QLatin1Char('\n')));
+    }
+
     void gravarLogReturnsNothing()
     {
         auto t = std::make_shared<CaptureTransport>();
@@ -506,6 +564,12 @@ private slots:
         QTest::newRow("certificate") << QByteArray("<SenhaCertificado>pfx</SenhaCertificado>") << QByteArray("<SenhaCertificado>***</SenhaCertificado>");
         QTest::newRow("form") << QByteArray("Login=a&Senha=b%20c&x=1") << QByteArray("Login=a&Senha=***&x=1");
         QTest::newRow("query") << QByteArray("http://h/op?senha=zz") << QByteArray("http://h/op?senha=***");
+        QTest::newRow("cdata") << QByteArray("<Senha><![CDATA[s3cret]]></Senha>") << QByteArray("<Senha>***</Senha>");
+        QTest::newRow("cdata holding tags") << QByteArray("<Senha>a<![CDATA[<b>]]>c</Senha><x>1</x>") << QByteArray("<Senha>***</Senha><x>1</x>");
+        QTest::newRow("cut in cdata") << QByteArray("<a><Senha><![CDATA[s3c") << QByteArray("<a><Senha>***");
+        QTest::newRow("cut in text") << QByteArray("<a><Senha>s3c") << QByteArray("<a><Senha>***");
+        QTest::newRow("quoted url") << QByteArray("Invalid endpoint URL 'http://h/op?Login=u&Senha=p'") << QByteArray("Invalid endpoint URL 'http://h/op?Login=u&Senha=***'");
+        QTest::newRow("url password") << QByteArray("http://u:p4ss@h/op") << QByteArray("http://u:***@h/op");
     }
 
     void maskSecrets()

@@ -1,6 +1,7 @@
 // Hostile and malformed answers: each one ends in a clear exception, never a crash or a hang.
 #include "SoapTestUtil.h"
 #include "SoapTestBinding.h"
+#include "WS_CEP.h"
 #include <QRandomGenerator>
 #include <QtTest>
 
@@ -35,6 +36,34 @@ QByteArray nested(int depth)
         close += "</a>";
     }
     return "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>" + open + close + "</s:Body></s:Envelope>";
+}
+
+const QByteArray kEnvelopeOpen = "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>";
+const QByteArray kEnvelopeClose = "</s:Body></s:Envelope>";
+
+// An answer of `drivers` drivers that are all one shared element, whose contact list holds
+// `contacts` references to one shared contact: drivers x contacts objects from a small message.
+QByteArray sharedDrivers(int drivers, int contacts, const QByteArray &name = "n")
+{
+    QByteArray m = kEnvelopeOpen + "<r><BuscarMotoristasResult><Objeto>";
+    for (int i = 0; i < drivers; ++i)
+        m += "<Motorista href=\"#m\"/>";
+    m += "</Objeto></BuscarMotoristasResult></r><Motorista id=\"m\"><Nome href=\"#t\"/><ListaContatos>";
+    for (int i = 0; i < contacts; ++i)
+        m += "<MotoristaContato href=\"#c\"/>";
+    return m + "</ListaContatos></Motorista><MotoristaContato id=\"c\"><Nome>a</Nome></MotoristaContato><t id=\"t\">" + name
+        + "</t>" + kEnvelopeClose;
+}
+
+// An untyped answer whose value refers twice to the next element of a chain of `links`:
+// 2^links values when each reference is read on its own.
+QByteArray doublingChain(int links)
+{
+    QByteArray m = kEnvelopeOpen + "<n:AS_GetProviderNamesResponse xmlns:n=\"urn:U_SDM-ISDMCep\"><return href=\"#1\"/>"
+                                   "</n:AS_GetProviderNamesResponse>";
+    for (int i = 1; i < links; ++i)
+        m += QStringLiteral("<v id=\"%1\"><a href=\"#%2\"/><b href=\"#%2\"/></v>").arg(i).arg(i + 1).toLatin1();
+    return m + QStringLiteral("<v id=\"%1\">folha</v>").arg(links).toLatin1() + kEnvelopeClose;
 }
 
 } // namespace
@@ -181,6 +210,85 @@ private slots:
         soap::TReaderLimits lim;
         lim.MaxDepth = 5;
         QVERIFY_THROWS_EXCEPTION(soap::ESOAPError, read(kValid, res, lim));
+    }
+
+    void sharedReferencesCountAgainstTheBudget_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<qint64>("maxValues");
+        QTest::addColumn<qint64>("maxValueBytes");
+        QTest::addColumn<QString>("reason");
+        const qint64 bytes = soap::TReaderLimits().MaxValueBytes;
+        QTest::newRow("objects multiplied") << sharedDrivers(300, 300) << qint64(20000) << bytes << "more than 20000 values";
+        QTest::newRow("text multiplied") << sharedDrivers(300, 1, QByteArray(100000, 'x')) << qint64(1000000) << qint64(16000000)
+                                         << "more than 16000000 bytes";
+        QTest::newRow("within the budget") << sharedDrivers(50, 100) << qint64(20000) << bytes << "";
+        // A message may always build one value per element and its own text, whatever the limits.
+        QTest::newRow("unshared, tiny limits") << kValid << qint64(1) << qint64(1) << "";
+    }
+
+    void sharedReferencesCountAgainstTheBudget()
+    {
+        QFETCH(QByteArray, message);
+        QFETCH(qint64, maxValues);
+        QFETCH(qint64, maxValueBytes);
+        QFETCH(QString, reason);
+        soap::TReaderLimits lim;
+        lim.MaxValues = maxValues;
+        lim.MaxValueBytes = maxValueBytes;
+        Result res;
+        if (reason.isEmpty()) {
+            read(message, res, lim);
+            QVERIFY(res.r);
+            return;
+        }
+        try {
+            read(message, res, lim);
+            QFAIL("no exception");
+        } catch (const soap::ESOAPError &e) {
+            QVERIFY2(e.Message().contains(reason), qPrintable(e.Message()));
+        }
+        QVERIFY(!res.r);
+    }
+
+    void sharedUntypedValue_data()
+    {
+        QTest::addColumn<int>("links");
+        QTest::addColumn<QString>("reason");
+        // 2^16 values: read at once, the shared element read once.
+        QTest::newRow("within the budget") << 16 << "";
+        // 2^30 values from 1.5 KB: refused as soon as the count passes the budget.
+        QTest::newRow("past the budget") << 30 << "more than 1000000 values";
+    }
+
+    void sharedUntypedValue()
+    {
+        QFETCH(int, links);
+        QFETCH(QString, reason);
+        const soap::TIntfInfo &cep = WS_CEP::ISDMCep::IntfInfo;
+        int op = 0;
+        while (qstrcmp(cep.Methods[op].Name, "AS_GetProviderNames") != 0)
+            ++op;
+        const QByteArray message = doublingChain(links);
+        QVariant result;
+        soap::TCall call{soap::InvRegistry().Find(&cep), &cep.Methods[op], nullptr, &result};
+        if (!reason.isEmpty()) {
+            try {
+                soap::ReadResponse(message, call);
+                QFAIL("no exception");
+            } catch (const soap::ESOAPError &e) {
+                QVERIFY2(e.Message().contains(reason), qPrintable(e.Message()));
+            }
+            return;
+        }
+        soap::ReadResponse(message, call);
+        QVariant v = result;
+        for (int link = 1; link < links; ++link) {
+            const QVariantList pair = v.toList();
+            QCOMPARE(pair.size(), 2);
+            v = pair[1];
+        }
+        QCOMPARE(v.toString(), QStringLiteral("folha"));
     }
 
     void mutatedMessages()

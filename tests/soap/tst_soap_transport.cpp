@@ -195,6 +195,44 @@ private slots:
         QCOMPARE(stub.Requests[0].Path, QByteArray("/sivirafull/Service.asmx/ConsultarPlacaDisponivel?Login=u&Senha=p&Placa=ABC1234"));
     }
 
+    void secretsMaskedInErrors_data()
+    {
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("connection refused") << 0 << "failed";
+        QTest::newRow("http 500") << 500 << "HTTP 500";
+        QTest::newRow("time-out") << -1 << "did not complete";
+    }
+
+    void secretsMaskedInErrors()
+    {
+        // GET operations carry the password in the URL, and servers echo it in their error pages.
+        QFETCH(int, failure);
+        QFETCH(QString, reason);
+        HttpStub stub;
+        stub.Status = 500;
+        stub.ContentType = "text/html";
+        stub.Body = "<html>Erro em /ConsultarPlacaDisponivel?Login=u&Senha=s3cretPw</html>";
+        if (failure < 0)
+            stub.Behaviour = HttpStub::Mode::Silent;
+        QString url = stub.Url(QStringLiteral("/sivirafull/Service.asmx"));
+        if (failure == 0) {
+            QTcpServer probe;
+            probe.listen(QHostAddress::LocalHost, 0);
+            url = QStringLiteral("http://127.0.0.1:%1/x").arg(probe.serverPort());
+        }
+        auto svc = soap::GetProxy<R::SiviraFullWebServiceHttpGet>(url);
+        svc->Rio()->SetTimeouts(failure < 0 ? 300 : 20000, 20000);
+        try {
+            svc->ConsultarPlacaDisponivel(QStringLiteral("u"), QStringLiteral("s3cretPw"), QStringLiteral("ABC1234"));
+            QFAIL("no exception");
+        } catch (const soap::ESOAPHTTPException &e) {
+            QVERIFY2(e.Message().contains(reason), qPrintable(e.Message()));
+            QVERIFY2(e.Message().contains(QStringLiteral("Senha=***")), qPrintable(e.Message()));
+            QVERIFY2(!e.Message().contains(QStringLiteral("s3cretPw")), qPrintable(e.Message()));
+        }
+    }
+
     void httpPostPortProcedure()
     {
         HttpStub stub;
