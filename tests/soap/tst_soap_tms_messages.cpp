@@ -35,22 +35,11 @@ QByteArray response(const char *op, const QByteArray &members)
                     + "\">" + members + "</" + op + "Result></" + op + "Response>");
 }
 
-soap::TXSDateTime *dt(const char *text)
-{
-    auto *d = new soap::TXSDateTime;
-    d->SetXSText(QString::fromLatin1(text));
-    return d;
-}
-
-soap::TXSDecimal *dec(const char *text) { return new soap::TXSDecimal(QString::fromLatin1(text)); }
-
 template <class I>
 std::unique_ptr<I> captured(const std::shared_ptr<CaptureTransport> &t, const QByteArray &reply)
 {
     t->Reply.Body = reply;
-    auto rio = std::make_shared<soap::TRio>();
-    rio->SetTransport(t);
-    return soap::GetProxy<I>(QStringLiteral("http://services.invalid/endpoint"), rio);
+    return proxy<I>(t);
 }
 
 template <class I>
