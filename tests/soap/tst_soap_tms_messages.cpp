@@ -203,6 +203,17 @@ private slots:
                                "<mensagemRetornoSefaz>ok</mensagemRetornoSefaz><motivo/>"));
     }
 
+    // The payload of this wrapper is an enumeration value, not a contract.
+    void mdfe_enumerationPayload()
+    {
+        auto t = std::make_shared<CaptureTransport>();
+        auto svc = captured<WSMDFe::IMDFe>(t, response("ConsultaStatusMDFePorChaveCTe",
+                                                       "<a:Objeto>EmEncerramento</a:Objeto><a:Status>true</a:Status>"));
+        auto r = svc->ConsultaStatusMDFePorChaveCTe(QStringLiteral("k"));
+        QVERIFY(r->Objeto_Specified());
+        QCOMPARE(r->Objeto(), WSMDFe::StatusMDFe::EmEncerramento);
+    }
+
     void mdfe_roundTrip()
     {
         HttpStub stub;
@@ -278,6 +289,22 @@ private slots:
         COMPARE_XML(t->Last.Body, request("BuscarCargasPorTransportador", ""));
         QCOMPARE(t->Last.SOAPAction,
                  QString::fromLatin1(tns()) + "ICargas/BuscarCargasPorTransportador");
+    }
+
+    // Required members are always written (integers as 0, contracts without an object as
+    // nil); optional ones only once assigned.
+    void cargas_requiredAndOptional_golden()
+    {
+        WSCargas::Booking2 b;
+        b.SetReference(QStringLiteral("R1"));
+        const QByteArray ns = dc("Dominio.ObjetosDeValor.WebService.Carga");
+        COMPARE_XML(WriteObj(QString::fromLatin1(ns), QStringLiteral("Booking"), &b),
+                    "<Booking xmlns=\"" + ns + "\" xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\"><ProtocolReferenceIntegration/>"
+                    "<ClientReference/><Reference>R1</Reference><ModeOfTransport>0</ModeOfTransport><TypeOfTransport>0</TypeOfTransport>"
+                    "<Status i:nil=\"true\"/><Portage i:nil=\"true\"/><Container i:nil=\"true\"/></Booking>");
+        WSCargas::DadosBancarios2 conta;
+        QCOMPARE(Canon(WriteObj(QString::fromLatin1(dc("Dominio.ObjetosDeValor.Embarcador.Pessoas")), QStringLiteral("DadosBancarios"), &conta)),
+                 Canon("<DadosBancarios xmlns=\"" + dc("Dominio.ObjetosDeValor.Embarcador.Pessoas") + "\"/>"));
     }
 
     // Dates that travel as text; a cedilla in an enumeration member.
