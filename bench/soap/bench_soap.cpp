@@ -14,6 +14,12 @@
 
 namespace R = WSIntegracaoRavex;
 
+// The transport-management units' start-up routines (their headers are large and not needed here).
+namespace WSCTe { void Register(); void Finalize(); }
+namespace WSMDFe { void Register(); void Finalize(); }
+namespace WSNFe { void Register(); void Finalize(); }
+namespace WSCargas { void Register(); void Finalize(); }
+
 namespace {
 
 soap::TXSDateTime *dt(const char *s)
@@ -170,9 +176,10 @@ int main(int argc, char **argv)
                     "(targets <= 10 ms each)\n", contracts, int(big.size()), w.median, w.best, r.median, r.best);
     }
 
-    // 3. Start-up registration of the bindings (repeated after undoing the start-up counters).
+    // 3. Start-up registration of the bindings (repeated after undoing the start-up counters;
+    //    each repetition adds its registrations to the registries again, as a second load would).
     {
-        const Stats s = timeIt(20, [] {
+        const Stats small = timeIt(20, [] {
             WSIntegracaoRavex::Finalize();
             WSIntegracaoSafeTrace::Finalize();
             WS_CEP::Finalize();
@@ -180,7 +187,18 @@ int main(int argc, char **argv)
             WSIntegracaoSafeTrace::Register();
             WS_CEP::Register();
         });
-        std::printf("start-up registration of the bindings: %.3f ms (best %.3f) (target <= 2 ms)\n", s.median, s.best);
+        std::printf("start-up registration of the three small bindings: %.3f ms (best %.3f) (target <= 2 ms)\n", small.median,
+                    small.best);
+        const Stats all = timeIt(20, [] {
+            for (void (*f)() : {&WSIntegracaoRavex::Finalize, &WSIntegracaoSafeTrace::Finalize, &WS_CEP::Finalize, &WSCTe::Finalize,
+                                &WSMDFe::Finalize, &WSNFe::Finalize, &WSCargas::Finalize})
+                f();
+            for (void (*f)() : {&WSIntegracaoRavex::Register, &WSIntegracaoSafeTrace::Register, &WS_CEP::Register, &WSCTe::Register,
+                                &WSMDFe::Register, &WSNFe::Register, &WSCargas::Register})
+                f();
+        });
+        std::printf("start-up registration of all seven bindings: %.3f ms (best %.3f) (target <= 5 ms); "
+                    "the three small ones are %.1f%% of it\n", all.median, all.best, 100.0 * small.median / all.median);
     }
     return 0;
 }

@@ -89,6 +89,25 @@ public:
     }
 };
 
+// Owned date-time and decimal objects from their lexical forms.
+inline soap::TXSDateTime *dt(const char *text)
+{
+    auto *d = new soap::TXSDateTime;
+    d->SetXSText(QString::fromLatin1(text));
+    return d;
+}
+
+inline soap::TXSDecimal *dec(const char *text) { return new soap::TXSDecimal(QString::fromLatin1(text)); }
+
+// A proxy whose calls go to a capturing transport.
+template <class I>
+std::unique_ptr<I> proxy(const std::shared_ptr<CaptureTransport> &t)
+{
+    auto rio = std::make_shared<soap::TRio>();
+    rio->SetTransport(t);
+    return soap::GetProxy<I>(QStringLiteral("http://services.invalid/endpoint"), rio);
+}
+
 // A one-shot-per-connection HTTP/1.1 server on 127.0.0.1.
 class HttpStub : public QObject {
 public:

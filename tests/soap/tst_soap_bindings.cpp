@@ -72,7 +72,7 @@ private slots:
         for (const auto &e : soap::InvRegistry().Interfaces())
             names << QLatin1String(e.Info->Name);
         QCOMPARE(names, QStringList({"SiviraFullWebServiceSoap", "SiviraFullWebServiceHttpGet", "SiviraFullWebServiceHttpPost",
-                                     "LeitorCarnesWS", "ISDMCep"}));
+                                     "LeitorCarnesWS", "ISDMCep", "ICTe", "IMDFe", "INFe", "ICargas"}));
     }
 
     void interfaces_data()

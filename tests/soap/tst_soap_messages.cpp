@@ -21,23 +21,6 @@ QByteArray envelope(const QByteArray &body, const QByteArray &extraNs = QByteArr
            + extraNs + "><soap:Body>" + body + "</soap:Body></soap:Envelope>";
 }
 
-soap::TXSDateTime *dt(const char *text)
-{
-    auto *d = new soap::TXSDateTime;
-    d->SetXSText(QString::fromLatin1(text));
-    return d;
-}
-
-soap::TXSDecimal *dec(const char *text) { return new soap::TXSDecimal(QString::fromLatin1(text)); }
-
-template <class I>
-std::unique_ptr<I> proxy(const std::shared_ptr<CaptureTransport> &t)
-{
-    auto rio = std::make_shared<soap::TRio>();
-    rio->SetTransport(t);
-    return soap::GetProxy<I>(QStringLiteral("http://services.invalid/endpoint"), rio);
-}
-
 } // namespace
 
 class tst_soap_messages : public QObject {
