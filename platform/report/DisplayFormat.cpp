@@ -2,7 +2,10 @@
 
 #include "platform/core/FormatSettings.h"
 
+#include "platform/core/Exceptions.h"
+
 #include <QHash>
+#include <QVarLengthArray>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -62,8 +65,10 @@ QString digits(double absValue, const Section &sec)
         const long long scale = (long long)kPow10[sec.maxDec];
         const long long units = std::llround(absValue * kPow10[sec.maxDec]);
         long long ip = units / scale, dp = units % scale;
-        // Digits written backwards into a small buffer, grouping as they go.
-        QChar buf[64];
+        // Digits written backwards, grouping as they go: at most 16 digits of the value, or
+        // the zeros the format asks for, a separator per three, the point and 9 decimals.
+        const int intDigits = std::max(16, sec.minInt);
+        QVarLengthArray<QChar, 64> buf(intDigits + intDigits / 3 + 1 + sec.maxDec);
         int n = 0;
         const QChar sep = FormatSettings::ThousandSeparator();
         int count = 0;
@@ -79,7 +84,7 @@ QString digits(double absValue, const Section &sec)
             ++count;
         }
         if (units / scale == 0 && sec.minInt == 0) n = 0;    // "#.##" prints ".5" style without the 0
-        std::reverse(buf, buf + n);
+        std::reverse(buf.begin(), buf.begin() + n);
         int decimals = sec.maxDec;
         while (decimals > sec.minDec && dp % 10 == 0) {
             dp /= 10;
@@ -94,7 +99,7 @@ QString digits(double absValue, const Section &sec)
             n += decimals;
         }
         if (n == 0) return QStringLiteral("0");
-        return QString(buf, n);
+        return QString(buf.constData(), n);
     }
     const QString fixed = QString::number(absValue, 'f', sec.maxDec);
     const int dot = fixed.indexOf(QLatin1Char('.'));
@@ -122,12 +127,19 @@ struct Parsed {
     Section pos, neg, zero;
 };
 
+// Longer than any format a report or grid carries; a format comes from a report design.
+constexpr int kMaxFormatLength = 200;
+constexpr int kMaxCachedFormats = 256;
+
 // Formats are few and used on every row: parse each once.
 const Parsed &parsed(const QString &format)
 {
+    if (format.size() > kMaxFormatLength)
+        throw Exception(QStringLiteral("Display format longer than %1 characters").arg(kMaxFormatLength));
     static QHash<QString, Parsed> cache;
     auto it = cache.find(format);
     if (it == cache.end()) {
+        if (cache.size() >= kMaxCachedFormats) cache.clear();
         Parsed p;
         p.parts = format.split(QLatin1Char(';'));
         p.pos = parseSection(p.parts.at(0));
