@@ -2,6 +2,7 @@
 
 #include "platform/core/Exceptions.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace {
@@ -145,29 +146,34 @@ struct NameScopes {
     std::vector<char> tablePosition;
 };
 
+// Words that start a list of tables (1) or end it (2).
+int fromClauseWord(const Token &tok)
+{
+    static const QHash<QString, int> words = {
+        {"FROM", 1}, {"JOIN", 1}, {"INTO", 1}, {"UPDATE", 1}, {"DELETE", 1},
+        {"WHERE", 2}, {"GROUP", 2}, {"ORDER", 2}, {"HAVING", 2}, {"CONNECT", 2}, {"START", 2}, {"UNION", 2},
+        {"INTERSECT", 2}, {"MINUS", 2}, {"SELECT", 2}, {"SET", 2}, {"VALUES", 2}, {"ON", 2}, {"USING", 2}, {"RETURNING", 2}};
+    return tok.kind == Tok::Ident ? words.value(tok.text.toUpper(), 0) : 0;
+}
+
 NameScopes scanNameScopes(const Tokens &t)
 {
     NameScopes out;
     out.tablePosition.assign(t.size(), 0);
     std::vector<char> inFrom{0};   // per parenthesis level
     long prev = -1;
+    int prevWord = 0;
     for (long i = nextSig(t, -1); i >= 0; prev = i, i = nextSig(t, i)) {
         const Token &tok = t[size_t(i)];
-        if (prev >= 0) {
-            const Token &p = t[size_t(prev)];
-            out.tablePosition[size_t(i)] = p.is("FROM") || p.is("JOIN") || p.is("INTO") || p.is("UPDATE") || p.is("DELETE") ||
-                                           (p.punct(",") && inFrom.back());
-        }
+        const int word = fromClauseWord(tok);
+        if (prev >= 0) out.tablePosition[size_t(i)] = prevWord == 1 || (t[size_t(prev)].punct(",") && inFrom.back());
+        prevWord = word;
         if (tok.punct("(")) {
             inFrom.push_back(0);
         } else if (tok.punct(")")) {
             if (inFrom.size() > 1) inFrom.pop_back();
-        } else if (tok.is("FROM") || tok.is("JOIN") || tok.is("INTO") || tok.is("UPDATE") || tok.is("DELETE")) {
-            inFrom.back() = 1;
-        } else if (tok.is("WHERE") || tok.is("GROUP") || tok.is("ORDER") || tok.is("HAVING") || tok.is("CONNECT") ||
-                   tok.is("START") || tok.is("UNION") || tok.is("INTERSECT") || tok.is("MINUS") || tok.is("SELECT") ||
-                   tok.is("SET") || tok.is("VALUES") || tok.is("ON") || tok.is("USING") || tok.is("RETURNING")) {
-            inFrom.back() = 0;
+        } else if (word) {
+            inFrom.back() = word == 1;
         } else if (tok.kind == Tok::Ident && inFrom.back() && !out.tablePosition[size_t(i)] && schemas().contains(tok.text.toLower())) {
             const long next = nextSig(t, i);
             const bool qualified = (prev >= 0 && t[size_t(prev)].punct(".")) || (next >= 0 && t[size_t(next)].punct("."));
@@ -303,6 +309,9 @@ private:
 
 enum class Kind { Trivia, Token, Group, Case, Expr };
 
+// Whether a name written right after this token would run into it.
+bool endsWord(const Token &tok) { return !tok.trivia() && (tok.kind != Tok::Punct || tok.punct(":")); }
+
 struct Item {
     Kind kind;
     Token tok;   // the token itself (Token, Trivia), else unused
@@ -312,6 +321,8 @@ struct Item {
     QString shown() const { return kind == Kind::Token ? tok.text : QStringLiteral("(...)"); }
 };
 using Items = std::vector<Item>;
+
+bool endsWord(const Item &it) { return it.kind == Kind::Case || (it.kind == Kind::Token && endsWord(it.tok)); }
 
 class LevelTranslator {
 public:
@@ -330,6 +341,7 @@ public:
             const long start = chainStart(i);
             if (start < done) fail(QStringLiteral("'||' after '%1'").arg(v[size_t(done - 1)].shown()));
             for (long k = done; k < start; ++k) nodes.push_back(v[size_t(k)].node);
+            if (start > 0 && endsWord(v[size_t(start - 1)])) nodes.push_back(r.leaf(QStringLiteral(" ")));   // select'a'||'b'
             long end = -1;
             nodes.push_back(foldAdditive(start, &end));
             if (end < i) fail(QStringLiteral("cannot read the operands of '||' near '%1'").arg(v[size_t(end)].shown()));
@@ -556,7 +568,8 @@ TranslatedStatement translateExpressions(const Tokens &t)
     Rope rope;
     std::vector<Level> stack;
     stack.push_back({Kind::Trivia, -1, {}});
-    for (const Token &tok : t) {
+    for (size_t i = 0; i < t.size(); ++i) {
+        const Token &tok = t[i];
         if (tok.punct("(") || tok.is("CASE")) {
             if (stack.size() > size_t(kMaxNesting)) fail(QStringLiteral("nesting deeper than %1 levels").arg(kMaxNesting));
             stack.push_back({tok.is("CASE") ? Kind::Case : Kind::Group, rope.leaf(tok.text), {}});
@@ -569,7 +582,11 @@ TranslatedStatement translateExpressions(const Tokens &t)
             const int inside = LevelTranslator(rope, level.items).translate();
             stack.back().items.push_back({closes, {}, rope.list({level.open, inside, rope.leaf(tok.text)})});
         } else if (tok.kind == Tok::String && tok.text == QLatin1String("''")) {
-            stack.back().items.push_back({Kind::Token, tok, rope.leaf(QStringLiteral("NULL"))});   // Oracle's empty text
+            // Oracle's empty text, kept apart from its neighbours (x''y is three tokens).
+            const bool before = i > 0 && endsWord(t[i - 1]);
+            const bool after = i + 1 < t.size() && !t[i + 1].trivia() && t[i + 1].kind != Tok::Punct;
+            const QString null = QLatin1String(before ? " NULL" : "NULL") + QLatin1String(after ? " " : "");
+            stack.back().items.push_back({Kind::Token, tok, rope.leaf(null)});
         } else {
             stack.back().items.push_back({tok.trivia() ? Kind::Trivia : Kind::Token, tok, rope.leaf(tok.text, tok.kind == Tok::Bind)});
         }
@@ -663,11 +680,28 @@ std::vector<TranslatedStatement> Translate(const QString &oracleSql)
     return {translateOne(std::move(t))};
 }
 
+std::vector<Lexeme> Lex(const QString &sql)
+{
+    std::vector<Lexeme> out;
+    for (const Token &tok : tokenize(sql)) {
+        switch (tok.kind) {
+        case Tok::Space: case Tok::Comment: break;
+        case Tok::String: out.push_back({TokenKind::String, tok.text}); break;
+        case Tok::QuotedIdent: out.push_back({TokenKind::QuotedIdent, tok.text}); break;
+        case Tok::Bind: out.push_back({TokenKind::Bind, tok.text}); break;
+        case Tok::Ident: out.push_back({TokenKind::Ident, tok.text}); break;
+        case Tok::Number: out.push_back({TokenKind::Number, tok.text}); break;
+        case Tok::Punct: out.push_back({TokenKind::Punct, tok.text}); break;
+        }
+    }
+    return out;
+}
+
 QStringList BindOccurrences(const QString &sql)
 {
     QStringList names;
-    for (const Token &tok : tokenize(sql))
-        if (tok.kind == Tok::Bind) names << tok.text.mid(1);
+    for (const Lexeme &l : Lex(sql))
+        if (l.kind == TokenKind::Bind) names << l.text.mid(1);
     return names;
 }
 

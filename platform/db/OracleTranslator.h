@@ -36,4 +36,13 @@ bool IsKnownSchema(const QString &name);
 // Bind variable names of a statement in order of appearance, repeats included; raises on
 // an unfinished text. What a translation must keep, in the same order.
 QStringList BindOccurrences(const QString &sql);
+
+// The significant tokens of a text (blanks and comments left out), for checks of what a
+// translation wrote; raises on an unfinished literal, quoted name or comment.
+enum class TokenKind { String, QuotedIdent, Bind, Ident, Number, Punct };
+struct Lexeme {
+    TokenKind kind;
+    QString text;
+};
+std::vector<Lexeme> Lex(const QString &sql);
 }

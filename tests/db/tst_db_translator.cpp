@@ -91,6 +91,9 @@ void TranslatorTest::singleStatements_data()
     QTest::newRow("program marker comment") << " select /*PRG #347*/ e.codigo_equipe_venda \"Código\" from norda_ven.equipe_venda e"
                                             << "select /*PRG #347*/ e.codigo_equipe_venda \"Código\" from norda_ven__equipe_venda e"
                                             << QStringList();
+    // Found by fuzzing: what the translation writes never runs into a neighbouring token.
+    QTest::newRow("empty text right after a name") << "se(x) || 'x' ='zzz' orom zzz''" << "ora_concat(se(x),'x') ='zzz' orom zzz NULL" << QStringList();
+    QTest::newRow("chain right after a keyword") << "select'a'||'b'from dual" << "select ora_concat('a','b')from dual" << QStringList();
     QTest::newRow("role") << "SET ROLE NORDA_USER IDENTIFIED BY \"s3cr'et\"" << "SELECT norda__set_role('NORDA_USER', 's3cr''et')" << QStringList();
 }
 
