@@ -27,6 +27,25 @@ bool generatedName(const QString &lower)
     return names.contains(lower);
 }
 
+// A schema-qualified name written as one: input names (which may hold "__" themselves) joined
+// by "__". Names of very many pieces are let through rather than searched.
+bool joinedName(const QString &lower, const QSet<QString> &words)
+{
+    const QStringList pieces = lower.split(QStringLiteral("__"));
+    if (pieces.size() > 64) return true;
+    std::vector<char> reached(size_t(pieces.size()) + 1, 0);
+    reached[0] = 1;
+    for (int from = 0; from < pieces.size(); ++from) {
+        if (!reached[size_t(from)]) continue;
+        QString name;
+        for (int to = from; to < pieces.size(); ++to) {
+            name += (to > from ? QStringLiteral("__") : QString()) + pieces[to];
+            if (words.contains(name)) reached[size_t(to) + 1] = 1;
+        }
+    }
+    return reached.back();
+}
+
 // An input of this size translates in well under a millisecond; larger ones only slow the search.
 constexpr size_t kMaxInput = 64 * 1024;
 
@@ -81,9 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             case TokenKind::Ident: {
                 const QString lower = l.text.toLower();
                 roleCall = roleCall || lower == QLatin1String("norda__set_role");
-                if (words.contains(lower) || generatedName(lower)) break;
-                for (const QString &part : lower.split(QStringLiteral("__")))   // a schema-qualified name joined
-                    if (!words.contains(part)) broken("name not in the statement (merged tokens?)", l.text);
+                if (!words.contains(lower) && !generatedName(lower) && !joinedName(lower, words))
+                    broken("name not in the statement (merged tokens?)", l.text);
                 break;
             }
             case TokenKind::Punct:

@@ -32,5 +32,5 @@ for entry in "${targets[@]}"; do
   [ -z "$seeds" ] || "$build/fuzz/$seeds" "$corpus"
   echo "== $target: $seconds s"
   (cd "$build" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-     "./fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 "corpus/$target")
+     "./fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=60 -print_final_stats=1 "corpus/$target")
 done

@@ -481,7 +481,12 @@ void TQuery::run(bool wantRows)
     m_recNo = 0;
     db->attach(this);
     m_db = db;
-    fetchOne();
+    try {
+        fetchOne();
+    } catch (...) {
+        Close();   // a first row that fails leaves no half-open query
+        throw;
+    }
     m_fields.clear();
     for (int i = 0; i < rec.count(); ++i) {
         TFieldType type = sqlite ? typeFromDeclared(declared[size_t(i)]) : typeFromValue(rec.value(i));
