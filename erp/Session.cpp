@@ -103,6 +103,44 @@ void fnDivisor(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_double(ctx, d);
 }
 
+// Text results as Oracle gives them: the empty text is NULL.
+void resultOraText(sqlite3_context *ctx, const QString &s)
+{
+    if (s.isEmpty()) return sqlite3_result_null(ctx);
+    resultText(ctx, s);
+}
+
+// SUBSTR counts characters from 1; position 0 is 1, a negative one counts from the end.
+void fnSubstr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    const QString text = argText(argv[0]);
+    qint64 from = sqlite3_value_int64(argv[1]);
+    if (from == 0) from = 1;
+    if (from < 0) from += text.size() + 1;
+    if (from < 1 || from > text.size()) return sqlite3_result_null(ctx);
+    const qint64 length = argc > 2 ? sqlite3_value_int64(argv[2]) : text.size();
+    if (length < 1) return sqlite3_result_null(ctx);
+    resultOraText(ctx, text.mid(int(from - 1), int(std::min<qint64>(length, text.size()))));
+}
+
+// TRIM(x) of blanks; LTRIM / RTRIM of blanks or of the characters given.
+void fnTrim(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool left, bool right)
+{
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    const QString text = argText(argv[0]);
+    const QString set = argc > 1 ? argText(argv[1]) : QStringLiteral(" ");
+    int from = 0, to = int(text.size());
+    while (left && from < to && set.contains(text.at(from))) ++from;
+    while (right && to > from && set.contains(text.at(to - 1))) --to;
+    resultOraText(ctx, text.mid(from, to - from));
+}
+void fnTrimBoth(sqlite3_context *ctx, int argc, sqlite3_value **argv) { fnTrim(ctx, argc, argv, true, true); }
+void fnLtrim(sqlite3_context *ctx, int argc, sqlite3_value **argv) { fnTrim(ctx, argc, argv, true, false); }
+void fnRtrim(sqlite3_context *ctx, int argc, sqlite3_value **argv) { fnTrim(ctx, argc, argv, false, true); }
+
 void fnNvl(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     sqlite3_result_value(ctx, sqlite3_value_type(argv[0]) == SQLITE_NULL ? argv[1] : argv[0]);
@@ -368,6 +406,13 @@ void PrepareConnection(QSqlDatabase &db, const QString &user)
         {"ora_user", 0, vol, fnUser},
         {"ora_concat", -1, det, fnConcat},
         {"ora_divisor", 1, det, fnDivisor},
+        {"substr", 2, det, fnSubstr},
+        {"substr", 3, det, fnSubstr},
+        {"trim", 1, det, fnTrimBoth},
+        {"ltrim", 1, det, fnLtrim},
+        {"ltrim", 2, det, fnLtrim},
+        {"rtrim", 1, det, fnRtrim},
+        {"rtrim", 2, det, fnRtrim},
         {"nvl", 2, det, fnNvl},
         {"decode", -1, det, fnDecode},
         {"to_number", 1, det, fnToNumber},

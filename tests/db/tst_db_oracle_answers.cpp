@@ -76,6 +76,11 @@ void OracleAnswersTest::sameAnswer_data()
     QTest::newRow("fraction as text") << "select 1/2 || '' r from dual" << ".5";
     QTest::newRow("empty text is null") << "select count(*) from dual where '' is null" << "1";
     QTest::newRow("nvl of the empty text") << "select nvl('', 'vazio') from dual" << "vazio";
+    QTest::newRow("substr past the end is null") << "select nvl(substr('abc', 4), 'vazio') from dual" << "vazio";
+    QTest::newRow("substr from position 0") << "select substr('abcd', 0, 2) from dual" << "ab";
+    QTest::newRow("substr from the end") << "select substr('abcd', -3, 2) from dual" << "bc";
+    QTest::newRow("trim to nothing is null") << "select nvl(trim('   '), 'vazio') from dual" << "vazio";
+    QTest::newRow("rtrim of a set") << "select rtrim('abcxxyx', 'xy') from dual" << "abc";
     QTest::newRow("empty text equals nothing") << "select count(*) from dual where dummy <> ''" << "0";
 }
 
