@@ -1,5 +1,6 @@
 #include "dialogs/DBGrid.h"
 
+#include "platform/core/Application.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/db/Database.h"
 
@@ -59,7 +60,13 @@ void TQueryModel::reset()
     m_cached.clear();
     if (active()) {
         m_fields = m_query->FieldCount();
-        m_rows = m_query->FetchAtLeast(kFetchChunk);
+        try {
+            m_rows = m_query->FetchAtLeast(kFetchChunk);
+        } catch (...) {
+            m_rows = m_query->FetchedCount();   // the views stay in step; the opener hears of the error
+            endResetModel();
+            throw;
+        }
     } else {
         m_fields = 0;
         m_rows = 0;
@@ -149,6 +156,11 @@ int TQueryModel::columnCount(const QModelIndex &parent) const
 
 QVariant TQueryModel::data(const QModelIndex &index, int role) const
 {
+    return GuardedValue(const_cast<TQueryModel *>(this), QVariant(), [&] { return cellData(index, role); });
+}
+
+QVariant TQueryModel::cellData(const QModelIndex &index, int role) const
+{
     if (!index.isValid() || !active())
         return {};
     if (StyleHook) {
@@ -214,7 +226,9 @@ void TQueryModel::fetchMore(const QModelIndex &parent)
 {
     if (parent.isValid() || !active())
         return;
-    m_query->FetchAtLeast(m_rows + kFetchChunk);
+    // Qt fetches while the user scrolls: a failing row reaches the error dialog, the rows
+    // fetched before it are shown and the result ends there.
+    Application()->GuardLater(this, [&] { m_query->FetchAtLeast(m_rows + kFetchChunk); });
     SyncFetched();
 }
 
@@ -244,8 +258,10 @@ void TDBGrid::SetDataSource(TQueryModel *source)
     setModel(source);
     // The data set's current row follows the grid's.
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &current) {
-        if (TQuery *q = DataSet(); q && q->Active() && current.isValid() && current.row() != q->RecNo())
-            q->MoveTo(current.row());
+        Application()->GuardLater(this, [&] {
+            if (TQuery *q = DataSet(); q && q->Active() && current.isValid() && current.row() != q->RecNo())
+                q->MoveTo(current.row());
+        });
     });
 }
 

@@ -63,6 +63,7 @@ public:
 private:
     void reset();
     bool active() const;
+    QVariant cellData(const QModelIndex &index, int role) const;
 
     QPointer<TQuery> m_query;
     QVector<int> m_columnFields;

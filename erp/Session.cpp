@@ -68,15 +68,78 @@ void fnUser(sqlite3_context *ctx, int, sqlite3_value **)
     sqlite3_result_text(ctx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
 }
 
+// A number as Oracle writes it into text: no ".0" on whole values, no "0" before the point.
+QByteArray numberText(double d)
+{
+    if (d == std::floor(d) && std::fabs(d) < 1e15) return QByteArray::number(qint64(d));
+    QByteArray s = QByteArray::number(d, 'g', 15);
+    if (s.startsWith("0.")) s.remove(0, 1);
+    else if (s.startsWith("-0.")) s.remove(1, 1);
+    return s;
+}
+
 void fnConcat(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     QByteArray out;
-    for (int i = 0; i < argc; ++i)
-        if (sqlite3_value_type(argv[i]) != SQLITE_NULL)
-            out += reinterpret_cast<const char *>(sqlite3_value_text(argv[i]));
+    for (int i = 0; i < argc; ++i) {
+        const int type = sqlite3_value_type(argv[i]);
+        if (type == SQLITE_FLOAT) out += numberText(sqlite3_value_double(argv[i]));
+        else if (type != SQLITE_NULL) out += reinterpret_cast<const char *>(sqlite3_value_text(argv[i]));
+    }
     if (out.isEmpty()) sqlite3_result_null(ctx);   // Oracle: the empty text is NULL
     else sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
 }
+
+// The right operand of "/": real, so that the division is never an integer one, and never
+// zero, as Oracle refuses it.
+void fnDivisor(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const int type = sqlite3_value_type(argv[0]);
+    if (type == SQLITE_NULL) return sqlite3_result_null(ctx);
+    double d = 0;
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) d = sqlite3_value_double(argv[0]);
+    else if (!textToNumber(argText(argv[0]), &d)) return oraError(ctx, "ORA-01722: invalid number");
+    if (d == 0) return oraError(ctx, "ORA-01476: divisor is equal to zero");
+    sqlite3_result_double(ctx, d);
+}
+
+// Text results as Oracle gives them: the empty text is NULL.
+void resultOraText(sqlite3_context *ctx, const QString &s)
+{
+    if (s.isEmpty()) return sqlite3_result_null(ctx);
+    resultText(ctx, s);
+}
+
+// SUBSTR counts characters from 1; position 0 is 1, a negative one counts from the end.
+void fnSubstr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    const QString text = argText(argv[0]);
+    qint64 from = sqlite3_value_int64(argv[1]);
+    if (from == 0) from = 1;
+    if (from < 0) from += text.size() + 1;
+    if (from < 1 || from > text.size()) return sqlite3_result_null(ctx);
+    const qint64 length = argc > 2 ? sqlite3_value_int64(argv[2]) : text.size();
+    if (length < 1) return sqlite3_result_null(ctx);
+    resultOraText(ctx, text.mid(int(from - 1), int(std::min<qint64>(length, text.size()))));
+}
+
+// TRIM(x) of blanks; LTRIM / RTRIM of blanks or of the characters given.
+void fnTrim(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool left, bool right)
+{
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    const QString text = argText(argv[0]);
+    const QString set = argc > 1 ? argText(argv[1]) : QStringLiteral(" ");
+    int from = 0, to = int(text.size());
+    while (left && from < to && set.contains(text.at(from))) ++from;
+    while (right && to > from && set.contains(text.at(to - 1))) --to;
+    resultOraText(ctx, text.mid(from, to - from));
+}
+void fnTrimBoth(sqlite3_context *ctx, int argc, sqlite3_value **argv) { fnTrim(ctx, argc, argv, true, true); }
+void fnLtrim(sqlite3_context *ctx, int argc, sqlite3_value **argv) { fnTrim(ctx, argc, argv, true, false); }
+void fnRtrim(sqlite3_context *ctx, int argc, sqlite3_value **argv) { fnTrim(ctx, argc, argv, false, true); }
 
 void fnNvl(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
@@ -342,6 +405,14 @@ void PrepareConnection(QSqlDatabase &db, const QString &user)
         {"ora_sysdate", 0, vol, fnSysdate},
         {"ora_user", 0, vol, fnUser},
         {"ora_concat", -1, det, fnConcat},
+        {"ora_divisor", 1, det, fnDivisor},
+        {"substr", 2, det, fnSubstr},
+        {"substr", 3, det, fnSubstr},
+        {"trim", 1, det, fnTrimBoth},
+        {"ltrim", 1, det, fnLtrim},
+        {"ltrim", 2, det, fnLtrim},
+        {"rtrim", 1, det, fnRtrim},
+        {"rtrim", 2, det, fnRtrim},
         {"nvl", 2, det, fnNvl},
         {"decode", -1, det, fnDecode},
         {"to_number", 1, det, fnToNumber},

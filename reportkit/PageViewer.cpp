@@ -1,5 +1,6 @@
 #include "reportkit/PageViewer.h"
 
+#include "platform/core/Application.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportDocument.h"
 
@@ -140,10 +141,13 @@ void TPageViewer::paintEvent(QPaintEvent *)
     if (!m_doc || PageCount() == 0) return;
     const double zoom = Zoom();
     if (m_cachePage != m_page || std::abs(m_cacheZoom - zoom) > 1e-9) {
-        m_cache = m_doc->PageImage(m_page, kScreenDpi * zoom);
+        // Drawing a page formats its values: a failure reaches the error dialog after the paint.
+        m_cache = QImage();
         m_cachePage = m_page;
         m_cacheZoom = zoom;
+        Application()->GuardLater(this, [&] { m_cache = m_doc->PageImage(m_page, kScreenDpi * zoom); });
     }
+    if (m_cache.isNull()) return;
     const int contentW = m_cache.width() + 2 * PageBorder;
     int x = PageBorder - horizontalScrollBar()->value();
     if (contentW < viewport()->width()) x = (viewport()->width() - m_cache.width()) / 2;

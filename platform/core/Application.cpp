@@ -98,6 +98,32 @@ void TApplication::HandleException(QObject *sender, const Exception &e)
     qWarning("Velmora: unhandled exception: %s", qUtf8Printable(e.Message()));
 }
 
+bool TApplication::GuardLater(QObject *sender, const std::function<void()> &body)
+{
+    QString message;
+    std::exception_ptr error;
+    try {
+        body();
+        return true;
+    } catch (const EAbort &) {
+        return false;
+    } catch (const std::exception &e) {
+        message = QString::fromLocal8Bit(e.what());
+        error = std::current_exception();
+    }
+    if (m_waiting.contains(message)) return false;
+    m_waiting << message;
+    // The exception itself travels, so the handler sees its type (a database error...).
+    QMetaObject::invokeMethod(
+        this,
+        [this, from = QPointer<QObject>(sender), error, message] {
+            m_waiting.removeOne(message);
+            Guard(from.data(), [&] { std::rethrow_exception(error); });
+        },
+        Qt::QueuedConnection);
+    return false;
+}
+
 TApplication *Application()
 {
     static TApplication *instance = new TApplication;   // lives until the library unloads

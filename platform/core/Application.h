@@ -6,6 +6,7 @@
 // through Application()->Guard(sender, fn): EAbort is swallowed, any other exception goes to
 // the handler installed with SetOnException (the error dialog), or to a warning when none is.
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <exception>
 #include <functional>
@@ -39,13 +40,30 @@ public:
     bool Guard(QObject *sender, const std::function<void()> &body);
     void HandleException(QObject *sender, const Exception &e);
 
+    // For the module's code that Qt calls in the middle of its own work, outside the guarded
+    // handlers: a model's data() or fetchMore(), paint and resize events, delegates, timers,
+    // queued slots. An exception does not cross Qt: it reaches the handler from the event
+    // loop once Qt's work is done (a dialog opened inside a paint would re-enter it), and a
+    // message already waiting is not queued again. Returns false when the body raised.
+    bool GuardLater(QObject *sender, const std::function<void()> &body);
+
 private:
     QPointer<QWidget> m_owner;
     ExceptionHandler m_onException;
+    QStringList m_waiting;   // messages queued by GuardLater, not yet handled
 };
 
 // The single instance, created on first use.
 TApplication *Application();
+
+// GuardLater for code that answers Qt with a value: `fallback` when the body raised.
+template <typename T, typename Body>
+T GuardedValue(QObject *sender, T fallback, Body &&body)
+{
+    T result = std::move(fallback);
+    Application()->GuardLater(sender, [&] { result = body(); });
+    return result;
+}
 
 // Connects a Qt signal to a handler body that runs under the exception guard.
 template <typename Sender, typename Signal, typename Body>

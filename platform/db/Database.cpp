@@ -87,10 +87,47 @@ QVariant bindValue(const TParam &p, bool sqlite)
         return sqlite ? QVariant(p.Value().toDate().toString(Qt::ISODate)) : p.Value();
     case TFieldType::DateTime:
         return sqlite ? QVariant(p.Value().toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) : p.Value();
+    case TFieldType::String:
+        // Oracle reads the empty text as NULL; the emulation is told so.
+        return sqlite && p.Value().toString().isEmpty() ? QVariant() : p.Value();
     default:
         return p.Value();
     }
 }
+
+// Runs the statements of a block as one unit: a failing statement undoes the ones before it.
+class BlockSavepoint {
+public:
+    BlockSavepoint(const QSqlDatabase &conn, bool active) : m_conn(conn), m_active(active)
+    {
+        if (m_active) run("SAVEPOINT velmora_block");
+    }
+    ~BlockSavepoint()
+    {
+        if (!m_active) return;
+        try {
+            run("ROLLBACK TO velmora_block");
+            run("RELEASE velmora_block");
+        } catch (const EDatabaseError &) {
+            // the statement's own error is the one reported
+        }
+    }
+    void Commit()
+    {
+        if (!m_active) return;
+        m_active = false;
+        run("RELEASE velmora_block");
+    }
+
+private:
+    void run(const char *sql)
+    {
+        QSqlQuery q(m_conn);
+        if (!q.exec(QString::fromLatin1(sql))) throw EDatabaseError(errorText(q.lastError()));
+    }
+    QSqlDatabase m_conn;
+    bool m_active;
+};
 
 } // namespace
 
@@ -397,6 +434,7 @@ void TQuery::run(bool wantRows)
     if (wantRows && statements.size() != 1)
         throw EDatabaseError(QStringLiteral("A block returns no rows"));
 
+    BlockSavepoint unit(conn, sqlite && statements.front().inBlock);   // outlives the cursor
     auto cursor = std::make_unique<Cursor>();
     m_rowsAffected = 0;
     for (const TranslatedStatement &st : statements) {
@@ -414,7 +452,9 @@ void TQuery::run(bool wantRows)
         if (!cursor->query.exec())
             throw EDatabaseError(errorText(cursor->query.lastError()));
         if (cursor->query.numRowsAffected() > 0) m_rowsAffected += cursor->query.numRowsAffected();
+        if (st.inBlock) cursor->query.finish();
     }
+    unit.Commit();
 
     if (!wantRows) {
         cursor->query.finish();
@@ -441,7 +481,12 @@ void TQuery::run(bool wantRows)
     m_recNo = 0;
     db->attach(this);
     m_db = db;
-    fetchOne();
+    try {
+        fetchOne();
+    } catch (...) {
+        Close();   // a first row that fails leaves no half-open query
+        throw;
+    }
     m_fields.clear();
     for (int i = 0; i < rec.count(); ++i) {
         TFieldType type = sqlite ? typeFromDeclared(declared[size_t(i)]) : typeFromValue(rec.value(i));
@@ -460,10 +505,11 @@ bool TQuery::fetchOne()
     if (m_allFetched || !m_cursor) return false;
     QSqlQuery &q = m_cursor->query;
     if (!q.next()) {
-        if (q.lastError().isValid())
-            throw EDatabaseError(errorText(q.lastError()));
+        // A failing row ends the result: the rows before it stay, nothing more is fetched.
+        const QSqlError error = q.lastError();
         m_allFetched = true;
         q.finish();
+        if (error.isValid()) throw EDatabaseError(errorText(error));
         return false;
     }
     const int n = q.record().count();

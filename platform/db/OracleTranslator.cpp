@@ -2,6 +2,7 @@
 
 #include "platform/core/Exceptions.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace {
@@ -19,6 +20,11 @@ struct Token {
     bool trivia() const { return kind == Tok::Space || kind == Tok::Comment; }
 };
 using Tokens = std::vector<Token>;
+
+// Deeper nesting than any statement of the ERP; SQLite itself stops at 1,000 levels.
+constexpr int kMaxNesting = 10000;
+// SQLite refuses calls with more arguments than this (its default limit is 127).
+constexpr size_t kMaxConcatArgs = 100;
 
 [[noreturn]] void fail(const QString &what)
 {
@@ -111,24 +117,6 @@ long prevSig(const Tokens &t, long i)
         if (!t[size_t(i)].trivia()) return i;
     return -1;
 }
-long matchForward(const Tokens &t, long open)
-{
-    int depth = 0;
-    for (long i = open; i < long(t.size()); ++i) {
-        if (t[size_t(i)].punct("(")) ++depth;
-        else if (t[size_t(i)].punct(")") && --depth == 0) return i;
-    }
-    fail(QStringLiteral("unbalanced parentheses"));
-}
-long matchBackward(const Tokens &t, long close)
-{
-    int depth = 0;
-    for (long i = close; i >= 0; --i) {
-        if (t[size_t(i)].punct(")")) ++depth;
-        else if (t[size_t(i)].punct("(") && --depth == 0) return i;
-    }
-    fail(QStringLiteral("unbalanced parentheses"));
-}
 
 const QSet<QString> &schemas()
 {
@@ -137,30 +125,98 @@ const QSet<QString> &schemas()
     return s;
 }
 
-// norda_ven.pedido -> norda_ven__pedido; NORDA.PKG.FN -> norda__pkg__fn()
-void rewriteQualifiedNames(Tokens &t)
+// Words that can neither be an operand nor name a function.
+bool reserved(const Token &tok)
 {
+    static const QSet<QString> words = {
+        "ALL", "AND", "ANY", "AS", "ASC", "BETWEEN", "BY", "CASE", "CONNECT", "CONNECT_BY_ROOT", "CROSS", "DELETE",
+        "DESC", "DISTINCT", "ELSE", "END", "ESCAPE", "EXISTS", "FOR", "FROM", "FULL", "GROUP", "HAVING", "IN", "INNER",
+        "INSERT", "INTERSECT", "INTO", "IS", "JOIN", "KEEP", "LEFT", "LIKE", "MINUS", "NATURAL", "NOT", "NULLS", "OF",
+        "ON", "OR", "ORDER", "OUTER", "OVER", "PARTITION", "PRIOR", "RETURNING", "RIGHT", "SELECT", "SET", "SOME",
+        "START", "THEN", "UNION", "UPDATE", "USING", "VALUES", "WHEN", "WHERE", "WITH", "WITHIN"};
+    return tok.kind == Tok::Ident && words.contains(tok.text.toUpper());
+}
+
+// --------------------------------------------------------------------------------------------
+// Token-level rewrites, each one pass building a new list.
+
+// Table aliases spelt like a schema, and the tokens that stand where a table is named.
+struct NameScopes {
+    QSet<QString> schemaAliases;
+    std::vector<char> tablePosition;
+};
+
+// Words that start a list of tables (1) or end it (2).
+int fromClauseWord(const Token &tok)
+{
+    static const QHash<QString, int> words = {
+        {"FROM", 1}, {"JOIN", 1}, {"INTO", 1}, {"UPDATE", 1}, {"DELETE", 1},
+        {"WHERE", 2}, {"GROUP", 2}, {"ORDER", 2}, {"HAVING", 2}, {"CONNECT", 2}, {"START", 2}, {"UNION", 2},
+        {"INTERSECT", 2}, {"MINUS", 2}, {"SELECT", 2}, {"SET", 2}, {"VALUES", 2}, {"ON", 2}, {"USING", 2}, {"RETURNING", 2}};
+    return tok.kind == Tok::Ident ? words.value(tok.text.toUpper(), 0) : 0;
+}
+
+NameScopes scanNameScopes(const Tokens &t)
+{
+    NameScopes out;
+    out.tablePosition.assign(t.size(), 0);
+    std::vector<char> inFrom{0};   // per parenthesis level
+    long prev = -1;
+    int prevWord = 0;
+    for (long i = nextSig(t, -1); i >= 0; prev = i, i = nextSig(t, i)) {
+        const Token &tok = t[size_t(i)];
+        const int word = fromClauseWord(tok);
+        if (prev >= 0) out.tablePosition[size_t(i)] = prevWord == 1 || (t[size_t(prev)].punct(",") && inFrom.back());
+        prevWord = word;
+        if (tok.punct("(")) {
+            inFrom.push_back(0);
+        } else if (tok.punct(")")) {
+            if (inFrom.size() > 1) inFrom.pop_back();
+        } else if (word) {
+            inFrom.back() = word == 1;
+        } else if (tok.kind == Tok::Ident && inFrom.back() && !out.tablePosition[size_t(i)] && schemas().contains(tok.text.toLower())) {
+            const long next = nextSig(t, i);
+            const bool qualified = (prev >= 0 && t[size_t(prev)].punct(".")) || (next >= 0 && t[size_t(next)].punct("."));
+            if (!qualified) out.schemaAliases.insert(tok.text.toLower());
+        }
+    }
+    return out;
+}
+
+// norda_ven.pedido -> norda_ven__pedido; NORDA.PKG.FN -> norda__pkg__fn()
+Tokens rewriteQualifiedNames(const Tokens &t)
+{
+    const NameScopes scopes = scanNameScopes(t);
+    Tokens out;
+    out.reserve(t.size());
     for (long i = 0; i < long(t.size()); ++i) {
-        Token &tok = t[size_t(i)];
-        if (tok.kind != Tok::Ident || !schemas().contains(tok.text.toLower())) continue;
+        const Token &tok = t[size_t(i)];
         const long before = prevSig(t, i);
-        if (before >= 0 && t[size_t(before)].punct(".")) continue;
-        // Collect name parts joined by dots (no spaces in between, as Oracle writes them).
+        if (tok.kind != Tok::Ident || !schemas().contains(tok.text.toLower()) || (before >= 0 && t[size_t(before)].punct("."))) {
+            out.push_back(tok);
+            continue;
+        }
+        // Name parts joined by dots (no spaces in between, as Oracle writes them).
         QStringList parts{tok.text.toLower()};
         long end = i;
         while (end + 2 < long(t.size()) && t[size_t(end + 1)].punct(".") && t[size_t(end + 2)].kind == Tok::Ident) {
             parts << t[size_t(end + 2)].text.toLower();
             end += 2;
         }
-        if (parts.size() == 1) continue;   // a column or alias that happens to be called like a schema
+        const bool aliasColumn = parts.size() == 2 && scopes.schemaAliases.contains(parts[0]) && !scopes.tablePosition[size_t(i)];
+        if (parts.size() == 1 || aliasColumn) {   // a column, an alias or an alias's column
+            out.push_back(tok);
+            continue;
+        }
         if (parts.size() > 3) fail(QStringLiteral("name with more than three parts: %1").arg(join(t, size_t(i), size_t(end + 1))));
         QString name = parts.join(QStringLiteral("__"));
         const long after = nextSig(t, end);
         if (parts.size() == 3 && !(after >= 0 && t[size_t(after)].punct("(")))
             name += QStringLiteral("()");
-        tok.text = name;
-        t.erase(t.begin() + i + 1, t.begin() + end + 1);
+        out.push_back({Tok::Ident, name});
+        i = end;
     }
+    return out;
 }
 
 void rewriteBareFunctions(Tokens &t)
@@ -169,7 +225,7 @@ void rewriteBareFunctions(Tokens &t)
         Token &tok = t[size_t(i)];
         if (!(tok.is("SYSDATE") || tok.is("USER"))) continue;
         const long before = prevSig(t, i), after = nextSig(t, i);
-        if (before >= 0 && t[size_t(before)].punct(".")) continue;
+        if (before >= 0 && (t[size_t(before)].punct(".") || t[size_t(before)].is("AS"))) continue;
         if (after >= 0 && (t[size_t(after)].punct(".") || t[size_t(after)].punct("("))) continue;
         tok.text = tok.is("SYSDATE") ? QStringLiteral("ora_sysdate()") : QStringLiteral("ora_user()");
     }
@@ -202,95 +258,345 @@ bool rewriteSetRole(Tokens &t)
     return true;
 }
 
-bool isOperandToken(const Token &tok)
-{
-    return tok.kind == Tok::Ident || tok.kind == Tok::String || tok.kind == Tok::Number ||
-           tok.kind == Tok::Bind || tok.kind == Tok::QuotedIdent;
-}
-bool isArithmetic(const Token &tok)
-{
-    return tok.punct("+") || tok.punct("-") || tok.punct("*") || tok.punct("/");
-}
+// --------------------------------------------------------------------------------------------
+// Expressions. The statement becomes a tree of levels (the inside of each parenthesis and of
+// each CASE ... END), translated innermost first as each level closes; the output is a rope
+// of pieces written out once at the end, so no text is copied per level.
 
-// Start of the primary expression that ends at index `end`.
-long operandStart(const Tokens &t, long end)
-{
-    long i = end;
-    if (t[size_t(i)].punct(")")) {
-        i = matchBackward(t, i);
-        const long fn = prevSig(t, i);
-        if (fn >= 0 && t[size_t(fn)].kind == Tok::Ident) i = fn;
-        else return i;
-    } else if (!isOperandToken(t[size_t(i)])) {
-        fail(QStringLiteral("'||' after '%1'").arg(t[size_t(i)].text));
+class Rope {
+public:
+    int leaf(const QString &text, bool bind = false)
+    {
+        m_nodes.push_back({text, bind, {}});
+        return int(m_nodes.size() - 1);
     }
-    while (i >= 2 && t[size_t(i - 1)].punct(".") && isOperandToken(t[size_t(i - 2)])) i -= 2;
-    return i;
-}
-
-// End of the primary expression that starts at index `start`.
-long operandEnd(const Tokens &t, long start)
-{
-    long i = start;
-    if (t[size_t(i)].punct("(")) return matchForward(t, i);
-    if (!isOperandToken(t[size_t(i)])) fail(QStringLiteral("'||' before '%1'").arg(t[size_t(i)].text));
-    while (i + 2 < long(t.size()) && t[size_t(i + 1)].punct(".") && isOperandToken(t[size_t(i + 2)])) i += 2;
-    const long after = nextSig(t, i);
-    if (after >= 0 && t[size_t(after)].punct("(") && t[size_t(i)].kind == Tok::Ident) return matchForward(t, after);
-    return i;
-}
-
-void rewriteConcatenation(Tokens &t)
-{
-    for (;;) {
-        long bar = -1;
-        for (long i = 0; i < long(t.size()); ++i)
-            if (t[size_t(i)].punct("||")) { bar = i; break; }
-        if (bar < 0) return;
-        const long leftEnd = prevSig(t, bar);
-        if (leftEnd < 0) fail(QStringLiteral("'||' without a left operand"));
-        const long chainStart = operandStart(t, leftEnd);
-        const long beforeChain = prevSig(t, chainStart);
-        if (beforeChain >= 0 && (isArithmetic(t[size_t(beforeChain)]) || t[size_t(beforeChain)].punct("||")))
-            fail(QStringLiteral("'||' mixed with arithmetic near '%1'").arg(t[size_t(beforeChain)].text));
-
-        QStringList operands{join(t, size_t(chainStart), size_t(leftEnd + 1)).trimmed()};
-        long cursor = bar, chainEnd = leftEnd;
-        while (cursor >= 0 && t[size_t(cursor)].punct("||")) {
-            const long start = nextSig(t, cursor);
-            if (start < 0) fail(QStringLiteral("'||' without a right operand"));
-            chainEnd = operandEnd(t, start);
-            operands << join(t, size_t(start), size_t(chainEnd + 1)).trimmed();
-            cursor = nextSig(t, chainEnd);
-        }
-        if (cursor >= 0 && isArithmetic(t[size_t(cursor)]))
-            fail(QStringLiteral("'||' mixed with arithmetic near '%1'").arg(t[size_t(cursor)].text));
-
-        // The operands may hold chains of their own: translate them as text again.
-        Tokens replacement;
-        replacement.push_back({Tok::Ident, QStringLiteral("ora_concat")});
-        replacement.push_back({Tok::Punct, QStringLiteral("(")});
-        for (int k = 0; k < operands.size(); ++k) {
-            if (k) replacement.push_back({Tok::Punct, QStringLiteral(",")});
-            Tokens inner = tokenize(operands[k]);
-            replacement.insert(replacement.end(), inner.begin(), inner.end());
-        }
-        replacement.push_back({Tok::Punct, QStringLiteral(")")});
-        t.erase(t.begin() + chainStart, t.begin() + chainEnd + 1);
-        t.insert(t.begin() + chainStart, replacement.begin(), replacement.end());
+    int list(std::vector<int> kids)
+    {
+        m_nodes.push_back({QString(), false, std::move(kids)});
+        return int(m_nodes.size() - 1);
     }
-}
+    void write(int root, QString &sql, QStringList &binds) const
+    {
+        std::vector<std::pair<int, size_t>> stack{{root, 0}};
+        while (!stack.empty()) {
+            auto &[id, next] = stack.back();
+            const Node &n = m_nodes[size_t(id)];
+            if (n.kids.empty()) {
+                if (n.bind) {
+                    sql += QLatin1Char('?');
+                    binds << n.text.mid(1);
+                } else {
+                    sql += n.text;
+                }
+                stack.pop_back();
+            } else if (next < n.kids.size()) {
+                const int kid = n.kids[next++];
+                stack.push_back({kid, 0});
+            } else {
+                stack.pop_back();
+            }
+        }
+    }
 
-TranslatedStatement finish(Tokens t)
+private:
+    struct Node {
+        QString text;
+        bool bind;
+        std::vector<int> kids;
+    };
+    std::vector<Node> m_nodes;
+};
+
+enum class Kind { Trivia, Token, Group, Case, Expr };
+
+// Whether a name written right after this token would run into it.
+bool endsWord(const Token &tok) { return !tok.trivia() && (tok.kind != Tok::Punct || tok.punct(":")); }
+
+struct Item {
+    Kind kind;
+    Token tok;   // the token itself (Token, Trivia), else unused
+    int node;
+    bool punct(const char *p) const { return kind == Kind::Token && tok.punct(p); }
+    bool word(const char *w) const { return kind == Kind::Token && tok.is(w); }
+    QString shown() const { return kind == Kind::Token ? tok.text : QStringLiteral("(...)"); }
+};
+using Items = std::vector<Item>;
+
+bool endsWord(const Item &it) { return it.kind == Kind::Case || (it.kind == Kind::Token && endsWord(it.tok)); }
+
+class LevelTranslator {
+public:
+    LevelTranslator(Rope &rope, const Items &items) : r(rope), v(items) {}
+
+    // The level's items with every "/" divisor and every "||" chain rewritten.
+    int translate()
+    {
+        Items divided = wrapDivisors();
+        v = std::move(divided);
+        std::vector<int> nodes;
+        nodes.reserve(v.size());
+        long done = 0;
+        for (long i = 0; i < long(v.size()); ++i) {
+            if (!v[size_t(i)].punct("||")) continue;
+            const long start = chainStart(i);
+            if (start < done) fail(QStringLiteral("'||' after '%1'").arg(v[size_t(done - 1)].shown()));
+            for (long k = done; k < start; ++k) nodes.push_back(v[size_t(k)].node);
+            if (start > 0 && endsWord(v[size_t(start - 1)])) nodes.push_back(r.leaf(QStringLiteral(" ")));   // select'a'||'b'
+            long end = -1;
+            nodes.push_back(foldAdditive(start, &end));
+            if (end < i) fail(QStringLiteral("cannot read the operands of '||' near '%1'").arg(v[size_t(end)].shown()));
+            done = end + 1;
+            i = end;
+        }
+        for (long k = done; k < long(v.size()); ++k) nodes.push_back(v[size_t(k)].node);
+        return r.list(std::move(nodes));
+    }
+
+private:
+    Rope &r;
+    Items v;
+    const char *m_op = "||";
+
+    long next(long i) const
+    {
+        for (++i; i < long(v.size()); ++i)
+            if (v[size_t(i)].kind != Kind::Trivia) return i;
+        return -1;
+    }
+    long prev(long i) const
+    {
+        for (--i; i >= 0; --i)
+            if (v[size_t(i)].kind != Kind::Trivia) return i;
+        return -1;
+    }
+    bool at(long i, const char *p) const { return i >= 0 && v[size_t(i)].punct(p); }
+    bool name(long i) const
+    {
+        if (i < 0 || v[size_t(i)].kind != Kind::Token) return false;
+        const Token &t = v[size_t(i)].tok;
+        return t.kind == Tok::QuotedIdent || (t.kind == Tok::Ident && !reserved(t));
+    }
+    bool endsOperand(long i) const
+    {
+        if (i < 0) return false;
+        const Item &it = v[size_t(i)];
+        if (it.kind == Kind::Group || it.kind == Kind::Case || it.kind == Kind::Expr) return true;
+        if (it.kind != Kind::Token) return false;
+        return name(i) || it.tok.kind == Tok::String || it.tok.kind == Tok::Number || it.tok.kind == Tok::Bind;
+    }
+    bool typedLiteralWord(long i) const
+    {
+        return i >= 0 && (v[size_t(i)].word("DATE") || v[size_t(i)].word("TIMESTAMP") || v[size_t(i)].word("INTERVAL"));
+    }
+    bool analyticWord(long i) const
+    {
+        return i >= 0 && (v[size_t(i)].word("OVER") || v[size_t(i)].word("KEEP") || v[size_t(i)].word("WITHIN"));
+    }
+    [[noreturn]] void expected(long i) const
+    {
+        if (i < 0) fail(QStringLiteral("'%1' without an operand").arg(QLatin1String(m_op)));
+        fail(QStringLiteral("'%1' where an operand of '%2' is expected").arg(v[size_t(i)].shown(), QLatin1String(m_op)));
+    }
+
+    // Forward: primary, factor (unary signs), term (* and /).
+    long primary(long i) const
+    {
+        if (i < 0) expected(i);
+        const Item &it = v[size_t(i)];
+        if (it.kind == Kind::Group || it.kind == Kind::Case || it.kind == Kind::Expr) return i;
+        if (it.kind == Kind::Token && (it.tok.kind == Tok::String || it.tok.kind == Tok::Number || it.tok.kind == Tok::Bind))
+            return i;
+        if (!name(i)) expected(i);
+        if (typedLiteralWord(i) && next(i) >= 0 && v[size_t(next(i))].kind == Kind::Token && v[size_t(next(i))].tok.kind == Tok::String)
+            fail(QStringLiteral("'%1' literal beside '%2'").arg(it.tok.text, QLatin1String(m_op)));
+        long end = i;
+        while (at(next(end), ".") && name(next(next(end)))) end = next(next(end));
+        if (next(end) >= 0 && v[size_t(next(end))].kind == Kind::Group) {
+            end = next(end);   // a call
+            if (analyticWord(next(end)))
+                fail(QStringLiteral("analytic function beside '%1'").arg(QLatin1String(m_op)));
+        }
+        return end;
+    }
+    long factor(long i) const
+    {
+        while (at(i, "+") || at(i, "-")) i = next(i);
+        if (i >= 0 && (v[size_t(i)].word("PRIOR") || v[size_t(i)].word("CONNECT_BY_ROOT")))
+            fail(QStringLiteral("'%1' beside '%2'").arg(v[size_t(i)].tok.text, QLatin1String(m_op)));
+        return primary(i);
+    }
+    long term(long i) const
+    {
+        long end = factor(i);
+        while (at(next(end), "*") || at(next(end), "/")) end = factor(next(next(end)));
+        return end;
+    }
+
+    // Backward, from the last item of an operand to its first.
+    long primaryStart(long e) const
+    {
+        const Item &it = v[size_t(e)];
+        long s = e;
+        if (it.kind == Kind::Group) {
+            const long p = prev(e);
+            if (analyticWord(p)) fail(QStringLiteral("analytic function beside '%1'").arg(QLatin1String(m_op)));
+            if (!name(p)) return e;   // a parenthesised expression
+            s = p;                    // a call
+        } else if (it.kind == Kind::Case || it.kind == Kind::Expr) {
+            return e;
+        } else if (it.kind == Kind::Token && (it.tok.kind == Tok::String || it.tok.kind == Tok::Number || it.tok.kind == Tok::Bind)) {
+            if (typedLiteralWord(prev(e)))
+                fail(QStringLiteral("'%1' literal beside '%2'").arg(v[size_t(prev(e))].tok.text, QLatin1String(m_op)));
+            return e;
+        } else if (!name(e)) {
+            fail(QStringLiteral("'%1' after '%2'").arg(QLatin1String(m_op), it.shown()));
+        }
+        while (at(prev(s), ".") && name(prev(prev(s)))) s = prev(prev(s));
+        return s;
+    }
+    long factorStart(long e) const
+    {
+        long s = primaryStart(e);
+        while ((at(prev(s), "+") || at(prev(s), "-")) && !endsOperand(prev(prev(s)))) s = prev(s);
+        return s;
+    }
+    long termStart(long e) const
+    {
+        long s = factorStart(e);
+        while (at(prev(s), "*") || at(prev(s), "/")) {
+            if (prev(prev(s)) < 0) expected(-1);
+            s = factorStart(prev(prev(s)));
+        }
+        return s;
+    }
+    // First item of the chain of "||", "+" and "-" (one precedence level in Oracle) that
+    // holds the "||" at index bar.
+    long chainStart(long bar) const
+    {
+        const long left = prev(bar);
+        if (left < 0) fail(QStringLiteral("'||' without a left operand"));
+        long s = termStart(left);
+        while (at(prev(s), "||") || at(prev(s), "+") || at(prev(s), "-")) {
+            if (prev(prev(s)) < 0) expected(-1);
+            s = termStart(prev(prev(s)));
+        }
+        const long before = prev(s);
+        if (before >= 0 && (v[size_t(before)].word("PRIOR") || v[size_t(before)].word("CONNECT_BY_ROOT")))
+            fail(QStringLiteral("'%1' beside '||'").arg(v[size_t(before)].tok.text));
+        return s;
+    }
+
+    int span(long s, long e) const
+    {
+        std::vector<int> kids;
+        for (long k = s; k <= e; ++k) kids.push_back(v[size_t(k)].node);
+        return r.list(std::move(kids));
+    }
+    int concat(std::vector<int> args) const
+    {
+        while (args.size() > kMaxConcatArgs) {   // calls of calls, each within SQLite's limit
+            std::vector<int> grouped;
+            for (size_t k = 0; k < args.size(); k += kMaxConcatArgs)
+                grouped.push_back(concat(std::vector<int>(args.begin() + long(k), args.begin() + long(std::min(args.size(), k + kMaxConcatArgs)))));
+            args.swap(grouped);
+        }
+        std::vector<int> kids{r.leaf(QStringLiteral("ora_concat("))};
+        for (size_t k = 0; k < args.size(); ++k) {
+            if (k) kids.push_back(r.leaf(QStringLiteral(",")));
+            kids.push_back(args[k]);
+        }
+        kids.push_back(r.leaf(QStringLiteral(")")));
+        return r.list(std::move(kids));
+    }
+
+    // Reads "t (op t)*" with op one of || + - from `start`, left to right as Oracle does:
+    // runs of "||" become one call, "+" and "-" apply to what is on their left.
+    int foldAdditive(long start, long *endOut) const
+    {
+        long e = term(start);
+        int current = span(start, e);
+        std::vector<int> args;   // pending operands of a run of "||"
+        for (long op = next(e); at(op, "||") || at(op, "+") || at(op, "-"); op = next(e)) {
+            const long s = next(op);
+            e = term(s);
+            const int operand = span(s, e);
+            if (v[size_t(op)].punct("||")) {
+                if (args.empty()) args.push_back(current);
+                args.push_back(operand);
+            } else {
+                if (!args.empty()) { current = concat(args); args.clear(); }
+                current = r.list({current, r.leaf(QLatin1Char(' ') + v[size_t(op)].tok.text + QLatin1Char(' ')), operand});
+            }
+        }
+        if (!args.empty()) current = concat(args);
+        const long after = next(e);
+        if (after >= 0 && (endsOperand(after) ? !name(after) : at(after, "."))) 
+            fail(QStringLiteral("'%1' after an operand of '||'").arg(v[size_t(after)].shown()));
+        *endOut = e;
+        return current;
+    }
+
+    // x / y -> x / ora_divisor(y)
+    Items wrapDivisors()
+    {
+        Items out;
+        out.reserve(v.size());
+        for (long i = 0; i < long(v.size()); ++i) {
+            out.push_back(v[size_t(i)]);
+            if (!v[size_t(i)].punct("/")) continue;
+            m_op = "/";
+            const long s = next(i);
+            if (s < 0) fail(QStringLiteral("'/' without a divisor"));
+            const long e = factor(s);
+            m_op = "||";
+            for (long k = i + 1; k < s; ++k) out.push_back(v[size_t(k)]);
+            const int call = r.list({r.leaf(QStringLiteral("ora_divisor(")), span(s, e), r.leaf(QStringLiteral(")"))});
+            out.push_back({Kind::Expr, {}, call});
+            i = e;
+        }
+        return out;
+    }
+};
+
+TranslatedStatement translateExpressions(const Tokens &t)
 {
+    struct Level {
+        Kind kind;        // Group, Case, or Trivia for the statement itself
+        int open;         // node of "(" or of the CASE keyword
+        Items items;
+    };
+    Rope rope;
+    std::vector<Level> stack;
+    stack.push_back({Kind::Trivia, -1, {}});
+    for (size_t i = 0; i < t.size(); ++i) {
+        const Token &tok = t[i];
+        if (tok.punct("(") || tok.is("CASE")) {
+            if (stack.size() > size_t(kMaxNesting)) fail(QStringLiteral("nesting deeper than %1 levels").arg(kMaxNesting));
+            stack.push_back({tok.is("CASE") ? Kind::Case : Kind::Group, rope.leaf(tok.text), {}});
+        } else if (tok.punct(")") || tok.is("END")) {
+            const Kind closes = tok.is("END") ? Kind::Case : Kind::Group;
+            if (stack.back().kind != closes)
+                fail(closes == Kind::Case ? QStringLiteral("'END' without 'CASE'") : QStringLiteral("unbalanced parentheses"));
+            Level level = std::move(stack.back());
+            stack.pop_back();
+            const int inside = LevelTranslator(rope, level.items).translate();
+            stack.back().items.push_back({closes, {}, rope.list({level.open, inside, rope.leaf(tok.text)})});
+        } else if (tok.kind == Tok::String && tok.text == QLatin1String("''")) {
+            // Oracle's empty text, kept apart from its neighbours (x''y is three tokens).
+            const bool before = i > 0 && endsWord(t[i - 1]);
+            const bool after = i + 1 < t.size() && !t[i + 1].trivia() && t[i + 1].kind != Tok::Punct;
+            const QString null = QLatin1String(before ? " NULL" : "NULL") + QLatin1String(after ? " " : "");
+            stack.back().items.push_back({Kind::Token, tok, rope.leaf(null)});
+        } else {
+            stack.back().items.push_back({tok.trivia() ? Kind::Trivia : Kind::Token, tok, rope.leaf(tok.text, tok.kind == Tok::Bind)});
+        }
+    }
+    if (stack.size() != 1)
+        fail(stack.back().kind == Kind::Case ? QStringLiteral("'CASE' without 'END'") : QStringLiteral("unbalanced parentheses"));
+    const int root = LevelTranslator(rope, stack.back().items).translate();
     TranslatedStatement out;
-    for (Token &tok : t) {
-        if (tok.kind == Tok::Bind) {
-            out.binds << tok.text.mid(1);
-            tok.text = QStringLiteral("?");
-        }
-    }
-    out.sql = join(t).trimmed();
+    rope.write(root, out.sql, out.binds);
+    out.sql = out.sql.trimmed();
     return out;
 }
 
@@ -298,12 +604,15 @@ TranslatedStatement translateOne(Tokens t)
 {
     // Trailing ";" and trivia.
     while (!t.empty() && (t.back().trivia() || t.back().punct(";"))) t.pop_back();
-    if (rewriteSetRole(t)) return finish(t);
-    rewriteQualifiedNames(t);
+    if (rewriteSetRole(t)) {
+        TranslatedStatement out;
+        out.sql = t.front().text;
+        return out;
+    }
+    t = rewriteQualifiedNames(t);
     rewriteBareFunctions(t);
     rewriteDelete(t);
-    rewriteConcatenation(t);
-    return finish(t);
+    return translateExpressions(t);
 }
 
 bool isDmlStart(const Token &tok)
@@ -330,7 +639,7 @@ std::vector<TranslatedStatement> translateBlock(const Tokens &t, long begin)
         current.erase(current.begin(), current.begin() + first);   // leading blanks
         if (!isDmlStart(current.front())) {
             // A procedure call: name or name(args), run as a SELECT of the routine.
-            rewriteQualifiedNames(current);
+            current = rewriteQualifiedNames(current);
             const long name = nextSig(current, -1);
             const long after = nextSig(current, name);
             if (current[size_t(name)].kind != Tok::Ident)
@@ -340,6 +649,7 @@ std::vector<TranslatedStatement> translateBlock(const Tokens &t, long begin)
             current.insert(current.begin(), {{Tok::Ident, QStringLiteral("SELECT")}, {Tok::Space, QStringLiteral(" ")}});
         }
         out.push_back(translateOne(current));
+        out.back().inBlock = true;
         current.clear();
     };
     for (long i = begin + 1; i < last; ++i) {
@@ -367,25 +677,49 @@ std::vector<TranslatedStatement> Translate(const QString &oracleSql)
     for (long i = first; i < long(t.size()); ++i)
         if (t[size_t(i)].punct(";") && nextSig(t, i) >= 0)
             fail(QStringLiteral("several statements outside a BEGIN ... END block"));
-    return {translateOne(t)};
+    return {translateOne(std::move(t))};
+}
+
+std::vector<Lexeme> Lex(const QString &sql)
+{
+    std::vector<Lexeme> out;
+    for (const Token &tok : tokenize(sql)) {
+        switch (tok.kind) {
+        case Tok::Space: case Tok::Comment: break;
+        case Tok::String: out.push_back({TokenKind::String, tok.text}); break;
+        case Tok::QuotedIdent: out.push_back({TokenKind::QuotedIdent, tok.text}); break;
+        case Tok::Bind: out.push_back({TokenKind::Bind, tok.text}); break;
+        case Tok::Ident: out.push_back({TokenKind::Ident, tok.text}); break;
+        case Tok::Number: out.push_back({TokenKind::Number, tok.text}); break;
+        case Tok::Punct: out.push_back({TokenKind::Punct, tok.text}); break;
+        }
+    }
+    return out;
+}
+
+QStringList BindOccurrences(const QString &sql)
+{
+    QStringList names;
+    for (const Lexeme &l : Lex(sql))
+        if (l.kind == TokenKind::Bind) names << l.text.mid(1);
+    return names;
 }
 
 QStringList ParamNames(const QString &sql)
 {
     QStringList names;
-    Tokens t;
+    QStringList all;
     try {
-        t = tokenize(sql);
+        all = BindOccurrences(sql);
     } catch (const EDatabaseError &) {
         return names;   // an unfinished text has its parameters reported when it is run
     }
-    for (const Token &tok : t) {
-        if (tok.kind != Tok::Bind) continue;
-        const QString name = tok.text.mid(1);
-        bool seen = false;
-        for (const QString &n : names) seen = seen || n.compare(name, Qt::CaseInsensitive) == 0;
-        if (!seen) names << name;
-    }
+    QSet<QString> seen;
+    for (const QString &name : all)
+        if (!seen.contains(name.toLower())) {
+            seen.insert(name.toLower());
+            names << name;
+        }
     return names;
 }
 

@@ -3,6 +3,8 @@
 #include "platform/core/Decimal.h"
 #include "platform/core/FormatSettings.h"
 
+#include "platform/core/Exceptions.h"
+
 #include <QHash>
 #include <QStringList>
 #include <algorithm>
@@ -89,12 +91,19 @@ struct Parsed {
     Section pos, neg, zero;
 };
 
+// Longer than any format a report or grid carries; a format comes from a report design.
+constexpr int kMaxFormatLength = 200;
+constexpr int kMaxCachedFormats = 256;
+
 // Formats are few and used on every row: parse each once.
 const Parsed &parsed(const QString &format)
 {
+    if (format.size() > kMaxFormatLength)
+        throw Exception(QStringLiteral("Display format longer than %1 characters").arg(kMaxFormatLength));
     static QHash<QString, Parsed> cache;
     auto it = cache.find(format);
     if (it == cache.end()) {
+        if (cache.size() >= kMaxCachedFormats) cache.clear();
         Parsed p;
         p.parts = format.split(QLatin1Char(';'));
         p.pos = parseSection(p.parts.at(0));

@@ -202,6 +202,7 @@ void DbLayerTest::errorsCarryTheDatabaseText()
     } catch (const EDatabaseError &e) {
         QVERIFY2(e.Message().contains("ORA-01722"), qPrintable(e.Message()));
     }
+    QVERIFY(!q->Active());
     auto missing = query("select * from norda_ven.nao_existe");
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, missing->Open());
 }

@@ -15,6 +15,7 @@ private slots:
     void untranslatable_data();
     void untranslatable();
     void paramNamesOncePerName();
+    void longChainsAndDeepNesting();
 };
 
 void TranslatorTest::singleStatements_data()
@@ -62,7 +63,26 @@ void TranslatorTest::singleStatements_data()
                                          << "norda__permissao_empresa(emp.codigo_empresa) = 1" << QStringList();
     QTest::newRow("schema names in any case") << "FROM NORDA_VEN.V_ENTIDADE E, Norda_Rh.Funcionario F"
                                               << "FROM norda_ven__v_entidade E, norda_rh__funcionario F" << QStringList();
-    QTest::newRow("alias that looks like a schema") << "select norda.x from t norda" << "select norda__x from t norda" << QStringList();
+    // Oracle reads NORDA.X as the column of the table aliased NORDA, and NORDA.T in FROM as the table.
+    QTest::newRow("alias that looks like a schema") << "select norda.x from t norda" << "select norda.x from t norda" << QStringList();
+    QTest::newRow("schema table aliased like the schema") << "select norda.chave from norda.clausula_in norda where norda.chave = 1"
+                                                            << "select norda.chave from norda__clausula_in norda where norda.chave = 1" << QStringList();
+    QTest::newRow("column alias like a schema is no table alias") << "select x norda, norda.y from t"
+                                                                    << "select x norda, norda__y from t" << QStringList();
+    QTest::newRow("AS user is a column alias") << "select 1 AS user, user from dual" << "select 1 AS user, ora_user() from dual" << QStringList();
+    QTest::newRow("CASE ... END is one operand") << "select CASE WHEN a = 1 THEN 'x' ELSE 'y' END || 'z' from dual"
+                                                 << "select ora_concat(CASE WHEN a = 1 THEN 'x' ELSE 'y' END,'z') from dual" << QStringList();
+    QTest::newRow("NOT ranks below the comparison") << "where not (x) || 'x' = 'zz'" << "where not ora_concat((x),'x') = 'zz'" << QStringList();
+    QTest::newRow("keyword before a parenthesis") << "where a like (b) || '%' and (c) || d = e"
+                                                  << "where a like ora_concat((b),'%') and ora_concat((c),d) = e" << QStringList();
+    QTest::newRow("|| ranks with + and -, left to right") << "select a + b || c - d from t" << "select ora_concat(a + b,c) - d from t" << QStringList();
+    QTest::newRow("* and unary minus bind tighter") << "select -a * b || - c from t" << "select ora_concat(-a * b,- c) from t" << QStringList();
+    QTest::newRow("binds kept in order") << "select :a||:b||x.y from t x" << "select ora_concat(?,?,x.y) from t x" << QStringList{"a", "b"};
+    QTest::newRow("a lone colon stays apart") << "select f(:) || (a || b) from t" << "select ora_concat(f(:),(ora_concat(a,b))) from t" << QStringList();
+    QTest::newRow("real division") << "select (sum(z.c) / sum(z.r))*100, a / -b * c from t"
+                                   << "select (sum(z.c) / ora_divisor(sum(z.r)))*100, a / ora_divisor(-b) * c from t" << QStringList();
+    QTest::newRow("empty text is NULL") << "select nvl(a, '') from t where b <> '' and c = ''''"
+                                        << "select nvl(a, NULL) from t where b <> NULL and c = ''''" << QStringList();
     QTest::newRow("literals, comments, quoted names untouched")
         << "select 'norda.pedido || user :x' \"norda.pedido\", /* SYSDATE :y */ 1 -- DELETE x :z\nfrom dual"
         << "select 'norda.pedido || user :x' \"norda.pedido\", /* SYSDATE :y */ 1 -- DELETE x :z\nfrom dual" << QStringList();
@@ -71,6 +91,9 @@ void TranslatorTest::singleStatements_data()
     QTest::newRow("program marker comment") << " select /*PRG #347*/ e.codigo_equipe_venda \"Código\" from norda_ven.equipe_venda e"
                                             << "select /*PRG #347*/ e.codigo_equipe_venda \"Código\" from norda_ven__equipe_venda e"
                                             << QStringList();
+    // Found by fuzzing: what the translation writes never runs into a neighbouring token.
+    QTest::newRow("empty text right after a name") << "se(x) || 'x' ='zzz' orom zzz''" << "ora_concat(se(x),'x') ='zzz' orom zzz NULL" << QStringList();
+    QTest::newRow("chain right after a keyword") << "select'a'||'b'from dual" << "select ora_concat('a','b')from dual" << QStringList();
     QTest::newRow("role") << "SET ROLE NORDA_USER IDENTIFIED BY \"s3cr'et\"" << "SELECT norda__set_role('NORDA_USER', 's3cr''et')" << QStringList();
 }
 
@@ -114,7 +137,16 @@ void TranslatorTest::untranslatable_data()
     QTest::addColumn<QString>("named");
     QTest::newRow("declare block") << "DECLARE x NUMBER; BEGIN NULL; END;" << "DECLARE";
     QTest::newRow("assignment in a block") << "BEGIN x := 1; END;" << ":=";
-    QTest::newRow("concatenation beside arithmetic") << "select a + b || c from dual" << "arithmetic";
+    QTest::newRow("analytic function") << "select count(*) over (order by a) || 'x' from t" << "analytic";
+    QTest::newRow("date literal") << "select DATE '2026-01-01' || 'x' from dual" << "'DATE' literal";
+    QTest::newRow("PRIOR") << "select prior a || b from t connect by prior a = b" << "'prior'";
+    QTest::newRow("nothing before ||") << "select || 'a' from dual" << "'||' after 'select'";
+    QTest::newRow("keyword after ||") << "select 'a' || from dual" << "'from' where an operand of '||' is expected";
+    QTest::newRow("juxtaposed operand") << "select 'a' || b 'c' from dual" << "''c'' after an operand";
+    QTest::newRow("END without CASE") << "select a end from t" << "'END' without 'CASE'";
+    QTest::newRow("CASE without END") << "select case when a then b from t" << "'CASE' without 'END'";
+    QTest::newRow("unbalanced") << "select (a from t" << "unbalanced parentheses";
+    QTest::newRow("missing divisor") << "select a / from t" << "'from' where an operand of '/' is expected";
     QTest::newRow("two statements") << "select 1 from dual; select 2 from dual" << "several statements";
     QTest::newRow("unterminated literal") << "select 'abc from dual" << "unterminated string";
     QTest::newRow("four-part name") << "select norda.a.b.c from dual" << "more than three parts";
@@ -135,6 +167,26 @@ void TranslatorTest::untranslatable()
 void TranslatorTest::paramNamesOncePerName()
 {
     QCOMPARE(OracleTranslator::ParamNames(":a = :B and :A = ':c' and :b2 = :1"), (QStringList{"a", "B", "b2", "1"}));
+}
+
+void TranslatorTest::longChainsAndDeepNesting()
+{
+    // 250 operands: calls of at most 100 arguments each (SQLite stops at 127).
+    QStringList operands;
+    for (int i = 0; i < 250; ++i) operands << QStringLiteral(":p%1").arg(i);
+    auto out = OracleTranslator::Translate("select " + operands.join("||") + " from dual");
+    QCOMPARE(out[0].sql.count("ora_concat("), 4);
+    QCOMPARE(out[0].binds.size(), 250);
+    QCOMPARE(out[0].binds.last(), QString("p249"));
+
+    // 3,000 levels each way, as one pass translates them.
+    const int depth = 3000;
+    const QString right = "select " + QString("'a' || (").repeated(depth) + "'b'" + QString(")").repeated(depth) + " from dual";
+    out = OracleTranslator::Translate(right);
+    QCOMPARE(out[0].sql, "select " + QString("ora_concat('a',(").repeated(depth) + "'b'" + QString("))").repeated(depth) + " from dual");
+    const QString left = "select " + QString("(").repeated(depth) + "'b'" + QString(" || 'a')").repeated(depth) + " from dual";
+    out = OracleTranslator::Translate(left);
+    QCOMPARE(out[0].sql.count("ora_concat("), depth);
 }
 
 QTEST_APPLESS_MAIN(TranslatorTest)

@@ -1,3 +1,4 @@
+#include "platform/core/Exceptions.h"
 #include "platform/report/DisplayFormat.h"
 
 #include <QLocale>
@@ -37,6 +38,15 @@ private slots:
         QFETCH(double, value);
         QFETCH(QString, text);
         QCOMPARE(DisplayFormat::FormatFloat(format, value), text);
+    }
+
+    // More digits than any number has: every one asked for is written; past the length a
+    // report design can carry, the format is refused.
+    void longFormats()
+    {
+        QCOMPARE(DisplayFormat::FormatFloat("#," + QString(50, '0'), 1234.5), "00" + QString(".000").repeated(14) + ".001.235");
+        QCOMPARE(DisplayFormat::FormatFloat("0;-0;" + QString(60, '0'), 0.0), QString(60, '0'));
+        QVERIFY_THROWS_EXCEPTION(Exception, DisplayFormat::FormatFloat("#," + QString(300, '0'), 1.0));
     }
 
     void pointLocale()
