@@ -4,6 +4,7 @@
 //   bench_report [--light] [pages...]   (default: 100 500 1000); VELMORA_BENCH_OUT=<dir> keeps the PDFs
 // The default profile is as dense as the commission report (38 rows of 11 columns a page,
 // column rules); --light prints 30 rows of 6 columns, a common list.
+#include "bench/BenchProcess.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportDocument.h"
 
@@ -18,15 +19,6 @@
 #include <cstdio>
 
 namespace {
-long statusKB(const char *key)
-{
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key)) return line.mid(int(strlen(key))).trimmed().split(' ').at(0).toLong();
-    return 0;
-}
-
 bool g_light = false;
 
 struct Synthetic {
