@@ -298,14 +298,16 @@ void TF_Print_Form5::exportar_excel(TReportPipeline &Registro, const QString &ca
         Registro.First();
         int j = 1;
         while (!Registro.Eof()) {
+            // The header goes with the first record, written whole before it: the workbook
+            // takes rows in order.
+            for (int col = 0; j == 1 && col < count; ++col) {
+                const QString label = Registro.DisplayLabel(col);
+                if (book.ColumnWidth(0, col) < label.size()) book.SetColumnWidth(0, col, label.size() + 3);
+                book.WriteText(0, 0, col, label);
+            }
             for (int i = 1; i <= count; ++i) {
                 const int field = i - 1;
                 const int col = i - 1;
-                if (j == 1) {
-                    const QString label = Registro.DisplayLabel(field);
-                    if (book.ColumnWidth(0, col) < label.size()) book.SetColumnWidth(0, col, label.size() + 3);
-                    book.WriteText(0, 0, col, label);
-                }
                 if (Registro.IsNull(field)) continue;
                 const QString text = Registro.DisplayText(field);
                 if (book.ColumnWidth(0, col) < text.size()) book.SetColumnWidth(0, col, text.size() + 10);

@@ -1,9 +1,12 @@
 // Timing harness for the report engine: a synthetic banded report of N pages (A4 landscape,
-// two groups, eleven columns, sums) laid out and written to PDF; first page on screen;
-// memory growth; PDF size per page.
+// two groups, eleven columns, sums) laid out and written to PDF, beside raw QPdfWriter
+// drawing the same pages in the same run (the anchor); first page on screen; memory growth;
+// PDF size per page.
 //   bench_report [--light] [pages...]   (default: 100 500 1000); VELMORA_BENCH_OUT=<dir> keeps the PDFs
 // The default profile is as dense as the commission report (38 rows of 11 columns a page,
 // column rules); --light prints 30 rows of 6 columns, a common list.
+#include "bench/BenchProcess.h"
+#include "platform/report/PdfOutput.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportDocument.h"
 
@@ -13,20 +16,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <vector>
 
 namespace {
-long statusKB(const char *key)
-{
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key)) return line.mid(int(strlen(key))).trimmed().split(' ').at(0).toLong();
-    return 0;
-}
-
 bool g_light = false;
 
 struct Synthetic {
@@ -103,6 +102,38 @@ struct Synthetic {
         pg->SetAutoSize(true);
     }
 };
+
+// The anchor: Qt's own PDF writer drawing the same display lists through QPainter.
+void writeWithQPdfWriter(const TReportDocument &doc, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return;
+    QPdfWriter writer(&file);
+    writer.setResolution(600);
+    QSizeF paper = doc.PageSize();
+    if (doc.Orientation() == QPageLayout::Landscape) paper.transpose();
+    writer.setPageLayout(QPageLayout(QPageSize(paper, QPageSize::Millimeter), doc.Orientation(), QMarginsF(),
+                                     QPageLayout::Millimeter));
+    QPainter painter(&writer);
+    for (int p = 0; p < doc.PageCount(); ++p) {
+        if (p > 0) writer.newPage();
+        doc.RenderPage(p, painter, writer.resolution());
+    }
+}
+
+void writeWithEngine(const TReportDocument &doc, const QString &path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) TPdfOutput::Write(doc, file, QStringLiteral("bench"), QStringLiteral("bench"));
+}
+
+double seconds(const std::function<void()> &run)
+{
+    QElapsedTimer t;
+    t.start();
+    run();
+    return t.nsecsElapsed() / 1e9;
+}
 }
 
 int main(int argc, char **argv)
@@ -116,35 +147,55 @@ int main(int argc, char **argv)
     }
     if (sizes.isEmpty()) sizes = {100, 500, 1000};
     QTemporaryDir dir;
-    // Warm up the font machinery once.
-    { Synthetic w(1); w.report.PrintToPdf(dir.filePath("warm.pdf")); }
+    const QString outDir = qEnvironmentVariable("VELMORA_BENCH_OUT", dir.path());
+    // Warm up the font machinery of both writers once.
+    {
+        Synthetic w(1);
+        w.report.PrintToPdf(dir.filePath("warm.pdf"));
+        writeWithQPdfWriter(*w.report.Document(), dir.filePath("warm-qt.pdf"));
+    }
 
-    std::printf("%6s %7s %9s %9s %9s %10s %9s %10s\n", "pages", "laid", "layout_s", "pdf_s", "total_s",
-                "KB/page", "first_s", "peakMB+");
+    // pdf_s: the engine's PDF writer on laid-out pages; qt_s: raw QPdfWriter on the same
+    // pages (the anchor, same run, alternated); ratio = pdf_s / qt_s (target <= 0.5).
+    std::printf("%6s %7s %9s %8s %8s %6s %9s %9s %8s %9s %8s %9s\n", "pages", "laid", "layout_s", "pdf_s", "qt_s",
+                "ratio", "ms/page", "KB/page", "qtKB/pg", "first_s", "peakMB+", "total_s");
     for (int pages : sizes) {
-        const long before = statusKB("VmRSS:");
         Synthetic s(pages);
         const long afterData = statusKB("VmRSS:");
         QElapsedTimer t;
         t.start();
         auto doc = s.report.Generate();
         const double layout = t.nsecsElapsed() / 1e9;
-        const QString outDir = qEnvironmentVariable("VELMORA_BENCH_OUT", dir.path());
         const QString path = QDir(outDir).filePath(QString("r%1.pdf").arg(pages));
+        const QString qtPath = QDir(outDir).filePath(QString("r%1-qt.pdf").arg(pages));
+        std::vector<double> ours, qt;
+        for (int i = 0; i < 3; ++i) {
+            if (i % 2 == 0) {
+                ours.push_back(seconds([&] { writeWithEngine(*doc, path); }));
+                qt.push_back(seconds([&] { writeWithQPdfWriter(*doc, qtPath); }));
+            } else {
+                qt.push_back(seconds([&] { writeWithQPdfWriter(*doc, qtPath); }));
+                ours.push_back(seconds([&] { writeWithEngine(*doc, path); }));
+            }
+        }
+        std::sort(ours.begin(), ours.end());
+        std::sort(qt.begin(), qt.end());
+        const double pdf = ours[1], anchor = qt[1];
         t.restart();
-        s.report.PrintToPdf(path);    // lays out again, then writes
+        s.report.PrintToPdf(path);    // the whole export: lays out again, then writes
         const double total = t.nsecsElapsed() / 1e9;
         const long peak = statusKB("VmHWM:");
-        const double kbPerPage = QFileInfo(path).size() / 1024.0 / s.report.Document()->PageCount();
+        const double kbPerPage = QFileInfo(path).size() / 1024.0 / doc->PageCount();
+        const double qtKbPerPage = QFileInfo(qtPath).size() / 1024.0 / doc->PageCount();
 
         // First page on screen: layout plus one page image at page width (about 1.4x of 96 dpi).
         t.restart();
         auto d2 = s.report.Generate();
         QImage img = d2->PageImage(0, 96 * 1.4);
         const double first = t.nsecsElapsed() / 1e9;
-        std::printf("%6d %7d %9.3f %9.3f %9.3f %10.2f %9.3f %10.1f\n", pages, doc->PageCount(), layout,
-                    total - layout, total, kbPerPage, first, (peak - afterData) / 1024.0);
-        Q_UNUSED(before);
+        std::printf("%6d %7d %9.3f %8.3f %8.3f %6.2f %9.2f %9.2f %8.2f %9.3f %8.1f %9.3f\n", pages, doc->PageCount(),
+                    layout, pdf, anchor, pdf / anchor, pdf * 1000 / doc->PageCount(), kbPerPage, qtKbPerPage, first,
+                    (peak - afterData) / 1024.0, total);
         Q_UNUSED(img);
     }
     return 0;

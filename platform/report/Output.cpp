@@ -1,4 +1,5 @@
 // Sending laid-out pages to a printer or a PDF file.
+#include "PdfOutput.h"
 #include "Report.h"
 #include "ReportDocument.h"
 
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 #include <QPageRanges>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
@@ -129,21 +129,7 @@ void TReport::PrintToPdf(const QString &fileName)
     QSaveFile file(target.isSymLink() ? target.canonicalFilePath() : fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw Exception(QStringLiteral("Não foi possível criar o arquivo \"%1\": %2").arg(fileName, file.errorString()));
-    {
-        QPdfWriter writer(&file);
-        writer.setResolution(600);
-        writer.setTitle(m_docName);
-        writer.setCreator(QStringLiteral("Velmora"));
-        writer.setPageLayout(pageLayoutOf(doc));
-        QPainter painter;
-        if (!painter.begin(&writer))
-            throw Exception(QStringLiteral("Não foi possível criar o arquivo \"%1\".").arg(fileName));
-        for (int p = 0; p < doc.PageCount(); ++p) {
-            if (p > 0) writer.newPage();
-            doc.RenderPage(p, painter, writer.resolution());
-        }
-        painter.end();
-    }
+    TPdfOutput::Write(doc, file, m_docName, QStringLiteral("Velmora"));
     if (!file.commit())
         throw Exception(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(fileName, file.errorString()));
 }

@@ -75,6 +75,7 @@ public:
 
 private:
     friend class TReportLayout;
+    friend class TPdfWriterState;
     struct FontEntry {
         TRFont spec;
         QFont font;

@@ -31,19 +31,21 @@ inline QStringList xlsxSharedStrings(const QString &file)
     return out;
 }
 
-// One cell of sheet n (1-based): kind "s" text, "n" number, "d" number with a date style.
+// One cell of sheet n (1-based): kind "s" text (shared or inline), "n" number, "d" number
+// with a date style.
 struct XlsxCell {
     QString kind;
-    QString value;    // text for "s", the raw number otherwise
+    QString value;    // text for "s" (as the XML has it), the raw number otherwise
 };
 
 inline XlsxCell xlsxCell(const QString &file, int sheet, const QString &ref)
 {
     const QString xml = xlsxPart(file, QString("xl/worksheets/sheet%1.xml").arg(sheet));
-    const QRegularExpression re(QString("<c r=\"%1\"([^>]*)>(?:<f>[^<]*</f>)?<v>([^<]*)</v>").arg(ref));
+    const QRegularExpression re(QString("<c r=\"%1\"([^>]*)>(?:<f>[^<]*</f>)?(?:<v>([^<]*)</v>|<is><t[^>]*>([^<]*)</t></is>)").arg(ref));
     const auto m = re.match(xml);
     if (!m.hasMatch()) return {};
     const QString attrs = m.captured(1);
+    if (attrs.contains("t=\"inlineStr\"")) return {"s", m.captured(3)};
     if (attrs.contains("t=\"s\"")) return {"s", xlsxSharedStrings(file).value(m.captured(2).toInt())};
     static const QRegularExpression style("s=\"(\\d+)\"");
     const auto sm = style.match(attrs);

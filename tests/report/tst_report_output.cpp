@@ -49,10 +49,59 @@ private slots:
         QVERIFY2(text.contains("A17"), qPrintable(text));
         QVERIFY(text.contains("210,00"));
         QVERIFY(text.contains(QString::fromUtf8("Página %1 de %1").arg(pages)));
-        // Fonts embedded.
+        // Fonts embedded, as subsets, with a map back to the characters.
         const QString fonts = run("pdffonts", {path});
-        static const QRegularExpression embedded("LiberationSans\\S*\\s+CID TrueType\\s+\\S+\\s+yes");
+        static const QRegularExpression embedded("[A-Z]{6}\\+LiberationSans\\S*\\s+.*TrueType.*\\s+yes\\s+yes\\s+yes");
         QVERIFY2(embedded.match(fonts).hasMatch(), qPrintable(fonts));
+        QVERIFY2(fonts.contains("LiberationSans-Bold"), qPrintable(fonts));
+    }
+
+    void pdfTextWhereTheScreenShowsIt()
+    {
+        // Every text run of the display list is in the PDF, on its page, where the screen
+        // draws it: start and top of its first word within a quarter of a millimetre.
+        QTemporaryDir dir;
+        SampleReport s;
+        s.addGroup("A", 15);
+        s.addGroup(QString::fromUtf8("Ação"), 15);
+        s.report.Summary()->AddLabel("acc", QString::fromUtf8("São João çÇ ãõ éÉ"), 0, 1, 38, 4, TRFont::Make(8));
+        const QString path = dir.filePath("pos.pdf");
+        s.report.PrintToPdf(path);
+        const TReportDocument &doc = *s.report.Document();
+        QCOMPARE(pdfPages(path), doc.PageCount());
+        const QString html = run("pdftotext", {"-bbox", path, "-"});
+        static const QRegularExpression pageRe("<page width=\"([\\d.]+)\" height=\"([\\d.]+)\">(.*?)</page>",
+                                               QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression wordRe(
+            "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"[\\d.]+\" yMax=\"[\\d.]+\">([^<]*)</word>");
+        constexpr double mm = 25.4 / 72;
+        int page = 0, checked = 0;
+        auto pages = pageRe.globalMatch(html);
+        while (pages.hasNext()) {
+            const auto pm = pages.next();
+            QVERIFY(qAbs(pm.captured(1).toDouble() * mm - doc.PageSize().width()) < 0.01);
+            struct Word { QString text; double x, y; };
+            QList<Word> words;
+            auto it = wordRe.globalMatch(pm.captured(3));
+            while (it.hasNext()) {
+                const auto w = it.next();
+                words << Word{w.captured(3), w.captured(1).toDouble() * mm, w.captured(2).toDouble() * mm};
+            }
+            for (const auto &r : doc.PageTextRuns(page)) {
+                const QString first = r.text.section(' ', 0, 0, QString::SectionSkipEmpty).toHtmlEscaped();
+                bool found = false;
+                for (const Word &w : words)
+                    found = found || (w.text == first && qAbs(w.x - r.x) < 0.25 && qAbs(w.y - r.y) < 0.25);
+                QVERIFY2(found, qPrintable(QString("page %1: \"%2\" at %3, %4 mm").arg(page + 1).arg(r.text).arg(r.x).arg(r.y)));
+                ++checked;
+            }
+            ++page;
+        }
+        QCOMPARE(page, doc.PageCount());
+        QVERIFY(checked > 60);
+        const QString text = run("pdftotext", {path, "-"});
+        QVERIFY2(text.contains(QString::fromUtf8("São João çÇ ãõ éÉ")), qPrintable(text));
+        QVERIFY(text.contains(QString::fromUtf8("Ação15")));
     }
 
     void pdfReplacesExistingFile()

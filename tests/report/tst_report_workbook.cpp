@@ -5,6 +5,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/office/Workbook.h"
 
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sys/stat.h>
@@ -21,23 +22,38 @@ private slots:
         QCOMPARE(wb.SheetName(0), QString("Sheet1"));
         wb.AddSheet();
         wb.SetSheetName(0, QString::fromUtf8("Relatório"));
+        wb.WriteText(0, 0, 1, "VALOR");     // cells of one row in any order
         wb.WriteText(0, 0, 0, "NOME");
-        wb.WriteText(0, 0, 1, "VALOR");
         wb.WriteText(0, 1, 0, QString::fromUtf8("Ação & <cia>"));
         wb.WriteNumber(0, 1, 1, 1234.5);
         wb.WriteDate(0, 1, 2, QDate(2024, 2, 29));
         wb.WriteDateTime(0, 1, 3, QDateTime(QDate(2024, 1, 1), QTime(12, 0)));
+        // Nulls stay empty cells.
+        wb.WriteDate(0, 1, 4, QDate());
+        wb.WriteDateTime(0, 1, 5, QDateTime());
+        wb.WriteText(0, 1, 6, QString());
+        wb.WriteNumber(0, 1, 7, -0.25);
+        QCOMPARE(wb.RowCount(0), 2);
         wb.SaveAs(path);
+        QCOMPARE(wb.RowCount(0), 0);
         QCOMPARE(xlsxSheetNames(path), QStringList({QString::fromUtf8("Relatório"), "Sheet2"}));
         QCOMPARE(xlsxCell(path, 1, "A1").kind, QString("s"));
         QCOMPARE(xlsxCell(path, 1, "A1").value, QString("NOME"));
+        QCOMPARE(xlsxCell(path, 1, "B1").value, QString("VALOR"));
         QCOMPARE(xlsxCell(path, 1, "A2").value, QString::fromUtf8("Ação &amp; &lt;cia&gt;"));
         QCOMPARE(xlsxCell(path, 1, "B2").kind, QString("n"));
         QCOMPARE(xlsxCell(path, 1, "B2").value.toDouble(), 1234.5);
         QCOMPARE(xlsxCell(path, 1, "C2").kind, QString("d"));
         QCOMPARE(xlsxCell(path, 1, "C2").value.toDouble(), 45351.0);
+        QCOMPARE(xlsxCell(path, 1, "D2").kind, QString("d"));
         QCOMPARE(xlsxCell(path, 1, "D2").value.toDouble(), 45292.5);
+        const QString sheet = xlsxPart(path, "xl/worksheets/sheet1.xml");
+        for (const char *empty : {"E2", "F2", "G2"}) QVERIFY2(!sheet.contains(QString("r=\"%1\"").arg(empty)), empty);
+        QCOMPARE(xlsxCell(path, 1, "H2").value.toDouble(), -0.25);
+        QVERIFY(sheet.contains("<dimension ref=\"A1:H2\"/>"));
         QVERIFY(xlsxPart(path, "xl/worksheets/sheet2.xml").contains("<sheetData/>"));
+        // Strings are written in their cells: no table of them that grows with the sheet.
+        QVERIFY(xlsxPart(path, "xl/sharedStrings.xml").isEmpty());
     }
 
     void columnWidths()
@@ -49,17 +65,67 @@ private slots:
         wb.SetColumnWidth(0, 1, 20);
         QCOMPARE(wb.ColumnWidth(0, 1), 20.0);
         wb.WriteText(0, 0, 1, "x");
+        wb.WriteText(0, 1, 1, "y");
+        // Widths may still change once rows are written, as the widest text is found.
+        wb.SetColumnWidth(0, 2, 30);
         wb.SaveAs(path);
-        QVERIFY(xlsxPart(path, "xl/worksheets/sheet1.xml").contains("width=\"20.7109375\""));
+        const QString sheet = xlsxPart(path, "xl/worksheets/sheet1.xml");
+        QVERIFY(sheet.contains("width=\"20.7109375\""));
+        QVERIFY(sheet.contains("width=\"30.7109375\""));
+        QCOMPARE(wb.ColumnWidth(0, 2), 30.0);    // kept for the next save
+    }
+
+    void rowsInOrder()
+    {
+        QTemporaryDir dir;
+        TWorkbook wb;
+        wb.AddSheet();
+        // Sheets may be filled side by side, each in its own row order.
+        wb.WriteText(0, 0, 0, "a");
+        wb.WriteText(1, 5, 0, "b");
+        wb.WriteText(0, 3, 0, "c");
+        wb.WriteText(1, 6, 0, "d");
+        QVERIFY_THROWS_EXCEPTION(Exception, wb.WriteNumber(0, 2, 0, 1));
+        QVERIFY_THROWS_EXCEPTION(Exception, wb.WriteNumber(0, -1, 0, 1));
+        QVERIFY_THROWS_EXCEPTION(Exception, wb.WriteNumber(0, 4, 16384, 1));
+        // Names are in the file being built.
+        QVERIFY_THROWS_EXCEPTION(Exception, wb.SetSheetName(0, "Outra"));
+        // Rows of one sheet cannot be taken out while another sheet has rows too.
+        QVERIFY_THROWS_EXCEPTION(Exception, wb.ClearSheet(0));
+        const QString path = dir.filePath("o.xlsx");
+        wb.SaveAs(path);
+        QCOMPARE(xlsxCell(path, 1, "A4").value, QString("c"));
+        QCOMPARE(xlsxCell(path, 2, "A7").value, QString("d"));
     }
 
     void clearSheet()
     {
+        QTemporaryDir dir;
         TWorkbook wb;
+        wb.SetColumnWidth(0, 0, 40);
         wb.WriteText(0, 5, 5, "x");
         wb.ClearSheet(0);
         QCOMPARE(wb.RowCount(0), 0);
-        QCOMPARE(int(wb.CellAt(0, 5, 5).type), int(TWorkbook::CellType::Empty));
+        QCOMPARE(wb.ColumnWidth(0, 0), TWorkbook::DefaultColumnWidth);
+        // A cleared sheet starts over: earlier rows and a new name are allowed again.
+        wb.SetSheetName(0, "Nova");
+        wb.WriteText(0, 0, 0, "y");
+        const QString path = dir.filePath("c.xlsx");
+        wb.SaveAs(path);
+        QCOMPARE(xlsxSheetNames(path), QStringList{"Nova"});
+        QCOMPARE(xlsxCell(path, 1, "A1").value, QString("y"));
+        QCOMPARE(xlsxCell(path, 1, "F6").kind, QString());
+    }
+
+    void invalidSheetName()
+    {
+        TWorkbook wb;
+        wb.SetSheetName(0, "a/b");
+        QVERIFY_THROWS_EXCEPTION(Exception, wb.WriteText(0, 0, 0, "x"));
+        // The workbook is usable again once the name is right.
+        wb.SetSheetName(0, "ab");
+        wb.WriteText(0, 0, 0, "x");
+        QCOMPARE(wb.RowCount(0), 1);
     }
 
     void unwritableTargets_data()
@@ -92,6 +158,31 @@ private slots:
         wb.SaveAs(path);
         QCOMPARE(xlsxCell(path, 1, "A1").value, QString("7"));
         QCOMPARE(filesIn(dir.path()), 1);
+    }
+
+    void builtOnAnotherFileSystem()
+    {
+        // The file is built in the temporary folder; a target elsewhere gets a copy that
+        // replaces it in one step.
+        QTemporaryDir dir;
+        QTemporaryDir shm("/dev/shm/velmora-XXXXXX");
+        if (!shm.isValid() || QStorageInfo(shm.path()).device() == QStorageInfo(dir.path()).device())
+            QSKIP("no second file system here");
+        const QByteArray oldTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(shm.path()));
+        const QString path = dir.filePath("x.xlsx");
+        QVERIFY(writeFile(path));
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        TWorkbook wb;
+        wb.WriteText(0, 0, 0, "longe");
+        wb.SaveAs(path);
+        qputenv("TMPDIR", oldTmp);
+        QCOMPARE(xlsxCell(path, 1, "A1").value, QString("longe"));
+        // The old file's permissions are kept.
+        const auto mask = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        QCOMPARE(QFile::permissions(path) & mask, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(filesIn(dir.path()), 1);
+        QCOMPARE(filesIn(shm.path()), 0);
     }
 
     void fullDisk()
