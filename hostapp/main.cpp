@@ -10,12 +10,14 @@
 #include <algorithm>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
+#include <QTranslator>
 #include <cstdio>
 #include <dlfcn.h>
 #include <stdexcept>
@@ -181,6 +183,13 @@ int run(QApplication &app, const HostCommandLine &cli)
     QLocale::setDefault(QLocale(locale));
     std::printf("velmora-host: numbers and dates as %s%s\n", qPrintable(QLocale().name()),
                 cli.IsSet(QStringLiteral("locale")) ? "" : " (the demo users' locale; --locale names another)");
+
+    // Like any host, it shows the toolkit's standard buttons in the user's language (Sim/Não);
+    // the module translates only its own texts.
+    QTranslator toolkit;
+    if (const char *catalog = language == QLatin1String("1") ? "qtbase_pt_BR" : language == QLatin1String("2") ? "qtbase_es" : nullptr;
+        catalog && toolkit.load(QLatin1String(catalog), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&toolkit);
 
     QSqlDatabase db = openDatabase(cli, user);
     checkUserAndCompany(db, user, company);

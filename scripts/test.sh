@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs, builds with AddressSanitizer + UndefinedBehaviorSanitizer and runs the whole test suite.
+# Installs, builds with AddressSanitizer + UndefinedBehaviorSanitizer and runs the whole test suite
+# offscreen, then the screens' tests once more under Xvfb with a window manager.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -7,3 +8,6 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
 cmake --build build-asan -j2
 cd build-asan
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2
+# One at a time: two test programs on one display would take the focus from each other.
+xvfb-run -a -s "-screen 0 1280x1024x24" bash ../scripts/with-window-manager.sh \
+  ctest --output-on-failure -R '^tst_(dialogs|reportkit|ven111|data|host)_'
