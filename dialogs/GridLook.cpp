@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QItemSelectionModel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTableView>
 
 namespace {
@@ -95,14 +94,14 @@ void TRowIndicator::paintSection(QPainter *painter, const QRect &rect, int logic
     // A small right-pointing triangle, as the indicator of the current record.
     const int h = std::min(rect.height() - 4, rect.width() - 2);
     if (h < 4) return;
-    const QPointF mid(rect.center().x() + 0.5, rect.center().y() + 0.5);
-    QPainterPath arrow;
-    arrow.moveTo(mid.x() - h / 4.0, mid.y() - h / 2.0);
-    arrow.lineTo(mid.x() + h / 4.0, mid.y());
-    arrow.lineTo(mid.x() - h / 4.0, mid.y() + h / 2.0);
-    arrow.closeSubpath();
+    const QPointF mid = QRectF(rect).center();
+    const QPointF arrow[] = {{mid.x() - h / 4.0, mid.y() - h / 2.0}, {mid.x() + h / 4.0, mid.y()},
+                             {mid.x() - h / 4.0, mid.y() + h / 2.0}};
     painter->save();
+    painter->setClipRect(rect);   // the style leaves its own clip behind
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->fillPath(arrow, palette().color(QPalette::WindowText));
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(palette().color(QPalette::ButtonText));
+    painter->drawPolygon(arrow, 3);
     painter->restore();
 }
