@@ -31,13 +31,13 @@ function(velmora_module_part target)
   set_property(GLOBAL APPEND PROPERTY VELMORA_MODULE_PARTS ${target})
 endfunction()
 
-# A QtTest executable registered with CTest, run offscreen.
+# A QtTest executable registered with CTest, run offscreen unless QT_QPA_PLATFORM names a platform.
 function(velmora_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/DefaultPlatform.cpp)
   target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0:detect_odr_violation=0;UBSAN_OPTIONS=print_stacktrace=1;QT_LOGGING_RULES=*.debug=false"
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:detect_odr_violation=0;UBSAN_OPTIONS=print_stacktrace=1;QT_LOGGING_RULES=*.debug=false"
     TIMEOUT 300)
 endfunction()

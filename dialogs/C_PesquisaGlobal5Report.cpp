@@ -1,6 +1,7 @@
 #include "dialogs/C_PesquisaGlobal5Report.h"
 
 #include "dialogs/DBGrid.h"
+#include "dialogs/GridLook.h"
 #include "dialogs/QueryMarkers.h"
 #include "platform/core/Application.h"
 #include "platform/core/Dialogs.h"
@@ -38,9 +39,17 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget *owner)
         pal.setColor(group, QPalette::HighlightedText, Qt::white);
     }
     cxGrid1->setPalette(pal);
-    b_SelecionarTodos->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
-    b_DesmarcarTodos->setIcon(style()->standardIcon(QStyle::SP_DialogDiscardButton));
-    b_InverterSelecao->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    cxGrid1->setItemDelegate(new TNumberAlignDelegate(cxGrid1));
+    // The marking buttons say what they do beside their glyph: the hint is their caption too.
+    const struct { QToolButton *button; QStyle::StandardPixmap glyph; } marking[] = {
+        {b_SelecionarTodos, QStyle::SP_DialogApplyButton},
+        {b_DesmarcarTodos, QStyle::SP_DialogCancelButton},
+        {b_InverterSelecao, QStyle::SP_BrowserReload}};
+    for (const auto &m : marking) {
+        m.button->setIcon(style()->standardIcon(m.glyph));
+        m.button->setText(m.button->toolTip());
+        m.button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    }
 
     QVector<int> unbound(ColumnCount, -1);
     DataSource1->SetColumnFields(unbound);
@@ -159,7 +168,7 @@ void TF_PesquisaGlobal5Report::SizeColumns()
         header->setSectionResizeMode(QHeaderView::Stretch);
     } else {
         header->setSectionResizeMode(QHeaderView::Interactive);
-        cxGrid1->resizeColumnsToContents();
+        FitColumnsToContent(cxGrid1);
     }
     header->setSectionResizeMode(grdColunSelecionado, QHeaderView::Fixed);
     cxGrid1->setColumnWidth(grdColunSelecionado, 41);

@@ -1,5 +1,6 @@
 #include "dialogs/DBGrid.h"
 
+#include "dialogs/GridLook.h"
 #include "platform/core/Application.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/db/Database.h"
@@ -234,6 +235,8 @@ void TQueryModel::fetchMore(const QModelIndex &parent)
 
 TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent)
 {
+    setVerticalHeader(new TRowIndicator(this));
+    setItemDelegate(new TNumberAlignDelegate(this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -256,6 +259,10 @@ void TDBGrid::SetDataSource(TQueryModel *source)
 {
     m_source = source;
     setModel(source);
+    // A new row set is sized to its content; the row indicator follows the current row.
+    connect(source, &QAbstractItemModel::modelReset, this, &TDBGrid::FitColumns);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, verticalHeader()->viewport(),
+            qOverload<>(&QWidget::update));
     // The data set's current row follows the grid's.
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &current) {
         Application()->GuardLater(this, [&] {
@@ -264,6 +271,8 @@ void TDBGrid::SetDataSource(TQueryModel *source)
         });
     });
 }
+
+void TDBGrid::FitColumns() { FitColumnsToContent(this); }
 
 TQuery *TDBGrid::DataSet() const { return m_source ? m_source->DataSet() : nullptr; }
 

@@ -89,6 +89,9 @@ public:
     int CurrentRow() const;
     void SetCurrentRow(int row);
 
+    // Sizes the columns to the rows at hand, the last one taking the room left.
+    void FitColumns();
+
 signals:
     void TitleClick(int column);
 

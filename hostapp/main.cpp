@@ -1,37 +1,121 @@
-// velmora-host: stands in for the host ERP. Opens (first run: creates) the demo database,
-// connects as a user, writes the session rows, loads libvelmora.so and calls its exports.
-#include "erp/NordaErp.h"
+// velmora-host: stands in for the host ERP. Opens the ERP database (the default demo database is
+// created on first run), connects as a user, writes the session rows, loads libvelmora.so and
+// calls its exports.
+#include "CommandLine.h"
+#include "erp/DemoFile.h"
 #include "host/Exports.h"
 #include "platform/db/HostHandle.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
+#include <algorithm>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
-#include <QWidget>
+#include <QPointer>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStandardPaths>
+#include <QTimer>
+#include <QTranslator>
 #include <cstdio>
 #include <dlfcn.h>
+#include <stdexcept>
 
 namespace {
 
+// A failure the user can act on: the message names the file or value at fault.
+struct HostError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+    explicit HostError(const QString &message) : std::runtime_error(message.toStdString()) {}
+};
+
 bool hasDisplay()
 {
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (!platform.isEmpty()) return true;
-    return !qgetenv("DISPLAY").isEmpty() || !qgetenv("WAYLAND_DISPLAY").isEmpty();
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return true;
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
-QString findModule(const QString &given)
+bool headless()
 {
-    if (!given.isEmpty()) return given;
-    const QString dir = QCoreApplication::applicationDirPath();
-    for (const QString &candidate : {dir + QStringLiteral("/libvelmora.so"), dir + QStringLiteral("/../host/libvelmora.so")})
-        if (QFileInfo::exists(candidate)) return QFileInfo(candidate).canonicalFilePath();
-    return QStringLiteral("libvelmora.so");
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+void report(const QString &message)
+{
+    std::fprintf(stderr, "velmora-host: %s\n", qPrintable(message));
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()) && !headless())
+        QMessageBox::critical(nullptr, QStringLiteral("velmora-host"), message);
+}
+
+QString quoted(const QString &text) { return QLatin1Char('\'') + text + QLatin1Char('\''); }
+
+QStringList column(QSqlDatabase &db, const QString &sql, const QVariantList &binds = {})
+{
+    QSqlQuery q(db);
+    q.prepare(sql);
+    for (const QVariant &b : binds) q.addBindValue(b);
+    if (!q.exec()) throw HostError(QStringLiteral("database %1: %2").arg(quoted(db.databaseName()), q.lastError().text()));
+    QStringList values;
+    while (q.next()) values << q.value(0).toString();
+    return values;
+}
+
+// Opens the ERP database. Only the default demo database is ever created; any other file must
+// already be an ERP database, and is never replaced.
+QSqlDatabase openDatabase(const HostCommandLine &cli, const QString &user)
+{
+    const bool isDefault = !cli.IsSet(QStringLiteral("db"));
+    const QString path = isDefault ? HostCommandLine::DefaultDatabasePath() : cli.Value(QStringLiteral("db"));
+    if (isDefault && !QFileInfo::exists(path)) {
+        const QString folder = QFileInfo(path).absolutePath();
+        if (!QDir().mkpath(folder)) throw HostError(QStringLiteral("cannot create folder %1 for the demo database").arg(quoted(folder)));
+        const int scale = cli.Value(QStringLiteral("scale")).toInt();
+        std::printf("velmora-host: creating the demo database %s (scale %d)\n", qPrintable(path), scale);
+        std::fflush(stdout);
+        try {
+            NordaErp::WriteDemoFile(path, scale, qEnvironmentVariable("VELMORA_ROLE_PASSWORD"));
+        } catch (const std::exception &e) {
+            throw HostError(QString::fromLocal8Bit(e.what()));
+        }
+    } else {
+        if (const QString problem = NordaErp::ExistingDatabaseProblem(path); !problem.isEmpty()) throw HostError(problem);
+        if (cli.IsSet(QStringLiteral("scale")))
+            std::fprintf(stderr, "velmora-host: %s exists; --scale applies only when the demo database is created\n", qPrintable(path));
+    }
+
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("host"));
+    db.setDatabaseName(path);
+    db.setUserName(user);
+    if (!db.open()) throw HostError(QStringLiteral("database %1 cannot be opened: %2").arg(quoted(path), db.lastError().text()));
+    if (const QString problem = NordaErp::ErpSchemaProblem(db, path); !problem.isEmpty()) throw HostError(problem);
+    try {
+        NordaErp::PrepareConnection(db, user);
+    } catch (const std::exception &e) {
+        throw HostError(QStringLiteral("database %1: %2").arg(quoted(path), QString::fromLocal8Bit(e.what())));
+    }
+    return db;
+}
+
+// The session is only handed over for a user the database knows, in a company they may work in.
+void checkUserAndCompany(QSqlDatabase &db, const QString &user, int company)
+{
+    const QString path = quoted(db.databaseName());
+    if (column(db, QStringLiteral("SELECT username FROM norda_rh__funcionario WHERE username = ?"), {user}).isEmpty()) {
+        const QStringList users = column(db, QStringLiteral("SELECT username FROM norda_rh__funcionario ORDER BY username"));
+        throw HostError(QStringLiteral("--user: user %1 does not exist in %2 (users: %3)").arg(quoted(user), path, users.join(QStringLiteral(", "))));
+    }
+    if (column(db, QStringLiteral("SELECT codigo_empresa FROM norda_fis__empresa WHERE codigo_empresa = ?"), {company}).isEmpty()) {
+        const QStringList companies = column(db, QStringLiteral("SELECT codigo_empresa FROM norda_fis__empresa ORDER BY codigo_empresa"));
+        throw HostError(QStringLiteral("--company: company %1 does not exist in %2 (companies: %3)")
+                            .arg(company).arg(path, companies.join(QStringLiteral(", "))));
+    }
+    const QStringList allowed = column(
+        db, QStringLiteral("SELECT codigo_empresa FROM norda__usuario_empresa WHERE username = ? ORDER BY codigo_empresa"), {user});
+    if (!allowed.contains(QString::number(company)))
+        throw HostError(QStringLiteral("--company: user %1 may not work in company %2 (their companies: %3)")
+                            .arg(user).arg(company).arg(allowed.isEmpty() ? QStringLiteral("none") : allowed.join(QStringLiteral(", "))));
 }
 
 // The host's side of the hand-over: marked parameter rows, in order.
@@ -44,36 +128,137 @@ void writeSessionRows(QSqlDatabase &db, const QList<QPair<QString, QString>> &ro
         q.addBindValue(QStringLiteral("*BDE*") + name);
         q.addBindValue(value);
         q.addBindValue(++order);
-        if (!q.exec()) throw std::runtime_error(q.lastError().text().toStdString());
+        if (!q.exec()) throw HostError(QStringLiteral("database %1: %2").arg(quoted(db.databaseName()), q.lastError().text()));
     }
 }
 
-template <typename F> F resolve(void *lib, const char *name)
+QString findModule(const QString &given)
+{
+    if (!given.isEmpty()) return given;
+    const QString dir = QCoreApplication::applicationDirPath();
+    for (const QString &candidate : {dir + QStringLiteral("/libvelmora.so"), dir + QStringLiteral("/../host/libvelmora.so")})
+        if (QFileInfo::exists(candidate)) return QFileInfo(candidate).canonicalFilePath();
+    return QStringLiteral("libvelmora.so");
+}
+
+template <typename F> F resolve(void *lib, const QString &path, const char *name)
 {
     void *sym = dlsym(lib, name);
-    if (!sym) throw std::runtime_error(std::string("the module has no export ") + name);
+    if (!sym) throw HostError(QStringLiteral("module %1 has no export %2").arg(quoted(path), QLatin1String(name)));
     return reinterpret_cast<F>(sym);
+}
+
+// Headless nobody can close a window: each one the module shows is closed once it is up, which
+// ends a modal loop as the user's click would. Message texts go to standard error.
+class HeadlessCloser : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (event->type() != QEvent::Show || !w || !w->isWindow()) return false;
+        const Qt::WindowType type = w->windowType();
+        if (type != Qt::Window && type != Qt::Dialog) return false;
+        QPointer<QWidget> window(w);
+        QTimer::singleShot(0, this, [window] {
+            if (!window || !window->isVisible()) return;
+            QString text = window->windowTitle();
+            if (auto *box = qobject_cast<QMessageBox *>(window.data())) text += QStringLiteral(": ") + box->text();
+            std::fprintf(stderr, "velmora-host: headless: window %s shown and closed\n", qPrintable(quoted(text)));
+            window->close();
+        });
+        return false;
+    }
+};
+
+int run(QApplication &app, const HostCommandLine &cli)
+{
+    const QString user = cli.Value(QStringLiteral("user")).trimmed().toUpper();
+    const QString language = cli.Value(QStringLiteral("language"));
+    const int company = cli.Value(QStringLiteral("company")).toInt();
+    // The module formats numbers and dates with the host user's locale, which is the process's.
+    const QString locale = cli.Value(QStringLiteral("locale"));
+    QLocale::setDefault(QLocale(locale));
+    std::printf("velmora-host: numbers and dates as %s%s\n", qPrintable(QLocale().name()),
+                cli.IsSet(QStringLiteral("locale")) ? "" : " (the demo users' locale; --locale names another)");
+
+    // Like any host, it shows the toolkit's standard buttons in the user's language (Sim/Não);
+    // the module translates only its own texts.
+    QTranslator toolkit;
+    if (const char *catalog = language == QLatin1String("1") ? "qtbase_pt_BR" : language == QLatin1String("2") ? "qtbase_es" : nullptr;
+        catalog && toolkit.load(QLatin1String(catalog), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&toolkit);
+
+    QSqlDatabase db = openDatabase(cli, user);
+    checkUserAndCompany(db, user, company);
+    QSqlQuery(db).exec(QStringLiteral("SELECT norda__pkg_norda__set_empresa(%1)").arg(company));
+    writeSessionRows(db, {{QStringLiteral("LANGUAGE"), language},
+                          {QStringLiteral("DEFAULT COMPANY"), QString::number(company)},
+                          {QStringLiteral("SERVER NAME"), db.databaseName()},
+                          {QStringLiteral("USER NAME"), user}});
+    if (cli.IsSet(QStringLiteral("provoke-error"))) NordaErp::ProvokeError(db, cli.Value(QStringLiteral("provoke-error")));
+
+    const QString modulePath = findModule(cli.Value(QStringLiteral("module")));
+    if (cli.IsSet(QStringLiteral("module")) && !QFileInfo(modulePath).isFile())
+        throw HostError(QStringLiteral("--module: %1 does not exist").arg(quoted(modulePath)));
+    void *lib = dlopen(QFile::encodeName(modulePath).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) throw HostError(QStringLiteral("module %1 cannot be loaded: %2").arg(quoted(modulePath), QString::fromLocal8Bit(dlerror())));
+    auto dbSync = resolve<DBSyncProc>(lib, modulePath, "DBSync");
+    auto openReport = resolve<ExReportProc>(lib, modulePath, "Ex_F_RComissoesFaturamentoLiquidacao");
+    auto libExit = resolve<LibExitProc>(lib, modulePath, "LibExit");
+
+    HeadlessCloser closer;
+    if (headless()) app.installEventFilter(&closer);
+    static const QByteArray connectionName = QByteArrayLiteral("host");
+    static VelmoraHostHandle handle{VELMORA_HOST_HANDLE_MAGIC, connectionName.constData(), "Default"};
+    dbSync(0, &handle, 0);
+    std::printf("velmora-host: session handed over to %s (user %s, company %d, language %s) on %s\n",
+                qPrintable(QFileInfo(modulePath).fileName()), qPrintable(user), company, qPrintable(language),
+                qPrintable(db.databaseName()));
+    std::fflush(stdout);
+
+    // The host's own loop serves a modeless window until the user closes it.
+    const bool modeless = cli.IsSet(QStringLiteral("modeless"));
+    app.setQuitOnLastWindowClosed(modeless);
+    openReport(0, modeless ? 0 : 1);
+    if (modeless) {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        const bool shown = std::any_of(windows.begin(), windows.end(), [](QWidget *w) { return w->isVisible(); });
+        if (shown && !headless()) app.exec();
+        else QCoreApplication::processEvents();   // headless: the closer takes them down
+    }
+    libExit();
+    dlclose(lib);
+    std::printf("velmora-host: module released\n");
+    return 0;
 }
 
 } // namespace
 
-namespace {
-// Headless nobody can close the report's window: it is named and closed once shown.
-class CloseWhenShown : public QObject {
-public:
-    bool eventFilter(QObject *o, QEvent *e) override
-    {
-        if (e->type() == QEvent::Show && o->isWidgetType() && static_cast<QWidget *>(o)->isWindow()) {
-            std::printf("velmora-host: window shown: %s\n", qPrintable(static_cast<QWidget *>(o)->windowTitle()));
-            QMetaObject::invokeMethod(o, "close", Qt::QueuedConnection);
-        }
-        return false;
-    }
-};
-}
-
 int main(int argc, char **argv)
 {
+    QCoreApplication::setApplicationName(QStringLiteral("velmora-host"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+
+    // Help, version and bad options need no display and open nothing.
+    HostCommandLine cli;
+    switch (cli.Parse(arguments)) {
+    case HostCommandLine::Outcome::Help:
+        std::fputs(qPrintable(cli.HelpText()), stdout);
+        return 0;
+    case HostCommandLine::Outcome::Version:
+        std::printf("velmora-host %s\n", VELMORA_VERSION);
+        return 0;
+    case HostCommandLine::Outcome::Error:
+        report(cli.ErrorText());
+        return 2;
+    case HostCommandLine::Outcome::Run:
+        break;
+    }
     if (!hasDisplay()) {
         std::fprintf(stderr,
                      "velmora-host: no display found.\n"
@@ -83,73 +268,10 @@ int main(int argc, char **argv)
         return 3;
     }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("velmora-host"));
-
-    QCommandLineParser cli;
-    cli.setApplicationDescription(QStringLiteral("Host ERP stand-in: opens report VEN111 of libvelmora.so on the demo database."));
-    cli.addHelpOption();
-    const QString defaultDb = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/norda-demo.db");
-    QCommandLineOption dbOpt(QStringLiteral("db"), QStringLiteral("Database file (created with demo data on first run)."), QStringLiteral("file"), defaultDb);
-    QCommandLineOption userOpt(QStringLiteral("user"), QStringLiteral("Connected user: ANA, BRUNO, CARLOS."), QStringLiteral("name"), QStringLiteral("ANA"));
-    QCommandLineOption langOpt(QStringLiteral("language"), QStringLiteral("1 Portuguese, 2 Spanish, 3 English."), QStringLiteral("n"), QStringLiteral("1"));
-    QCommandLineOption companyOpt(QStringLiteral("company"), QStringLiteral("Default company."), QStringLiteral("code"), QStringLiteral("1"));
-    QCommandLineOption modelessOpt(QStringLiteral("modeless"), QStringLiteral("Open the report modelessly and run the host's own event loop."));
-    QCommandLineOption moduleOpt(QStringLiteral("module"), QStringLiteral("Path of libvelmora.so."), QStringLiteral("path"));
-    QCommandLineOption scaleOpt(QStringLiteral("scale"), QStringLiteral("Demo data volume when the database is created."), QStringLiteral("n"), QStringLiteral("1"));
-    cli.addOptions({dbOpt, userOpt, langOpt, companyOpt, modelessOpt, moduleOpt, scaleOpt});
-    QCommandLineOption provokeOpt(QStringLiteral("provoke-error"), QStringLiteral("Make every report run fail: database, ctb-online or ctb-online-empty."), QStringLiteral("kind"));
-    cli.addOption(provokeOpt);
-    cli.process(app);
-
     try {
-        const QString dbPath = cli.value(dbOpt);
-        QDir().mkpath(QFileInfo(dbPath).absolutePath());
-        const QString user = cli.value(userOpt).toUpper();
-        // The demo database's role password is the host's own setting; the module never needs
-        // it while it works on the host's connection.
-        QSqlDatabase db = NordaErp::OpenDemoDatabase(dbPath, QStringLiteral("host"), user,
-                                                     qEnvironmentVariable("VELMORA_ROLE_PASSWORD"), cli.value(scaleOpt).toInt());
-        {
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("SELECT norda__pkg_norda__set_empresa(%1)").arg(cli.value(companyOpt).toInt()));
-        }
-        writeSessionRows(db, {{QStringLiteral("LANGUAGE"), cli.value(langOpt)},
-                              {QStringLiteral("DEFAULT COMPANY"), cli.value(companyOpt)},
-                              {QStringLiteral("SERVER NAME"), dbPath},
-                              {QStringLiteral("USER NAME"), user}});
-        NordaErp::ProvokeError(db, cli.value(provokeOpt));
-
-        const QString modulePath = findModule(cli.value(moduleOpt));
-        void *lib = dlopen(modulePath.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
-        if (!lib) throw std::runtime_error(std::string("cannot load the module: ") + dlerror());
-        auto dbSync = resolve<DBSyncProc>(lib, "DBSync");
-        auto openReport = resolve<ExReportProc>(lib, "Ex_F_RComissoesFaturamentoLiquidacao");
-        auto libExit = resolve<LibExitProc>(lib, "LibExit");
-
-        static const QByteArray connectionName = QByteArrayLiteral("host");
-        static VelmoraHostHandle handle{VELMORA_HOST_HANDLE_MAGIC, connectionName.constData(), "Default"};
-        dbSync(0, &handle, 0);
-        std::printf("velmora-host: session handed over to %s (user %s, company %s, language %s) on %s\n",
-                    qPrintable(QFileInfo(modulePath).fileName()), qPrintable(user), qPrintable(cli.value(companyOpt)),
-                    qPrintable(cli.value(langOpt)), qPrintable(dbPath));
-        const bool modeless = cli.isSet(modelessOpt);
-        CloseWhenShown headless;
-        if (QGuiApplication::platformName() == QLatin1String("offscreen")
-            || QGuiApplication::platformName() == QLatin1String("minimal"))
-            app.installEventFilter(&headless);
-        openReport(0, modeless ? 0 : 1);
-        int rc = 0;
-        if (modeless) {
-            app.setQuitOnLastWindowClosed(true);
-            rc = app.exec();
-        }
-        libExit();
-        dlclose(lib);
-        std::printf("velmora-host: module released\n");
-        return rc;
+        return run(app, cli);
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "velmora-host: %s\n", e.what());
-        QMessageBox::critical(nullptr, QStringLiteral("velmora-host"), QString::fromLocal8Bit(e.what()));
+        report(QString::fromLocal8Bit(e.what()));
         return 1;
     }
 }

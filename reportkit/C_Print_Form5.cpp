@@ -1,6 +1,7 @@
 #include "reportkit/C_Print_Form5.h"
 
 #include "data/Utilities.h"
+#include "dialogs/C_Global_Form5.h"
 #include "dialogs/DBGrid.h"
 #include "dialogs/KeyPreview.h"
 #include "dialogs/export/U_RelatorioExportar.h"
@@ -173,6 +174,10 @@ void TF_Print_Form5::protectedRun(QObject *Sender, const TNotifyEvent &handler)
 
 void TF_Print_Form5::showEvent(QShowEvent *event)
 {
+    if (!m_placed) {
+        m_placed = true;
+        CentreOnScreen(this);
+    }
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
         FormCreate(this);

@@ -111,4 +111,5 @@ private:
     std::unique_ptr<Ui::C_Print_Form5> ui;
     QPrintDialog *m_printDialog = nullptr;
     bool m_created = false;
+    bool m_placed = false;   // centred on the first showing; where the user moves it later stays
 };

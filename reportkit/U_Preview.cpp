@@ -8,10 +8,12 @@
 
 #include "ui_U_Preview.h"
 
+#include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScrollBar>
 #include <QStyle>
+#include <algorithm>
 
 namespace {
 // A report sent to the screen opens in this window, owned by the application.
@@ -77,6 +79,7 @@ TF_Preview::TF_Preview(QWidget *owner) : QDialog(owner), ui(std::make_unique<Ui:
     ConnectGuarded(Zoom1, &QAction::triggered, this, [this] { Zoom1Click(); });
     ConnectGuarded(Sair1, &QAction::triggered, this, [this] { Sair1Click(); });
     NumEdit1->installEventFilter(this);
+    AdrockComboBox1->view()->installEventFilter(this);
 }
 
 TF_Preview::~TF_Preview() = default;
@@ -198,6 +201,17 @@ void TF_Preview::NumEdit1KeyDown(int Key, Qt::KeyboardModifiers Shift)
 
 bool TF_Preview::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto *ke = static_cast<QKeyEvent *>(event);
+        // The page box would take Ctrl+Z as undo: the window's menu keys win over its editing keys.
+        if (watched == NumEdit1 && MenuShortcut(QKeySequence(ke->keyCombination())))
+            return true;   // left unaccepted, so the window's shortcut runs
+        // Esc in the open zoom list closes the list, not the window.
+        if (watched == AdrockComboBox1->view() && ke->key() == Qt::Key_Escape) {
+            event->accept();
+            return true;
+        }
+    }
     if (watched == NumEdit1 && event->type() == QEvent::KeyPress) {
         auto *ke = static_cast<QKeyEvent *>(event);
         const int key = ke->key();
@@ -206,6 +220,12 @@ bool TF_Preview::eventFilter(QObject *watched, QEvent *event)
         // The box receives every key as well.
     }
     return QDialog::eventFilter(watched, event);
+}
+
+bool TF_Preview::MenuShortcut(const QKeySequence &keys) const
+{
+    const QList<QAction *> menu = actions();
+    return std::any_of(menu.begin(), menu.end(), [&](const QAction *a) { return a->shortcut() == keys; });
 }
 
 void TF_Preview::B_ImprimeClick() { ppViewer1->Print(); }

@@ -76,5 +76,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool MenuShortcut(const QKeySequence &keys) const;   // one of PopupMenu1's keys
+
     std::unique_ptr<Ui::U_Preview> ui;
 };

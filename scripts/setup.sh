@@ -6,7 +6,7 @@ pkgs=(build-essential cmake ninja-build pkg-config
       qt6-l10n-tools qt6-translations-l10n libgl-dev
       libxlsxwriter-dev libsqlite3-dev libbenchmark-dev libcairo2-dev
       clang libclang-rt-14-dev
-      fonts-liberation poppler-utils unzip xauth xvfb)
+      fonts-liberation poppler-utils unzip xauth xvfb openbox x11-utils)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -181,6 +181,18 @@ private slots:
         QVERIFY(!form->isVisible());
     }
 
+    // Alt+S presses "&Sair" whichever control has the focus.
+    void altSClosesFromAnyControl_data() { escClosesFromAnyControl_data(); }
+    void altSClosesFromAnyControl()
+    {
+        QFETCH(QString, from);
+        auto *w = form->findChild<QWidget *>(from);
+        w->setFocus();
+        QTRY_COMPARE(focused(), w);
+        QTest::keyClick(w, Qt::Key_S, Qt::AltModifier);
+        QTRY_VERIFY(!form->isVisible());
+    }
+
     void closeButtonCloses()
     {
         form->B_Sair->click();

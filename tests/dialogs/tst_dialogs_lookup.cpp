@@ -2,11 +2,13 @@
 // the single-row rule, ROWID, the sort, and what a second call keeps.
 #include "dialogs/C_PesquisaGlobal5.h"
 #include "dialogs/DBGrid.h"
+#include "dialogs/GridLook.h"
 #include "platform/core/Application.h"
 #include "tests/dialogs/LookupFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QToolButton>
@@ -372,6 +374,44 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EDatabaseError,
                                  dlg->Open(QStringLiteral("SELECT nada FROM tabela_inexistente"), 1, 1, 1, pgSingle, {}));
         QVERIFY(!dlg->isVisible());
+    }
+
+    // Long names are shown whole, the grid has no empty band at its right, codes line up on the
+    // right and the current row carries the indicator's mark.
+    void gridFitsItsContent()
+    {
+        WhenShown(dlg, [&] {
+            auto *grid = child<TDBGrid>("DBGrid1");
+            QHeaderView *header = grid->horizontalHeader();
+            QTRY_VERIFY(grid->columnWidth(1) >= static_cast<QAbstractItemView *>(grid)->sizeHintForColumn(1));
+            QVERIFY(grid->columnWidth(0) < grid->columnWidth(1));
+            int total = 0;
+            for (int c = 0; c < header->count(); ++c)
+                if (!header->isSectionHidden(c)) total += header->sectionSize(c);
+            QCOMPARE(total, grid->viewport()->width());
+
+            struct Probe : TNumberAlignDelegate {
+                using TNumberAlignDelegate::initStyleOption;
+            } probe;
+            QStyleOptionViewItem code, name;
+            probe.initStyleOption(&code, grid->model()->index(0, 0));
+            probe.initStyleOption(&name, grid->model()->index(0, 1));
+            QVERIFY(code.displayAlignment & Qt::AlignRight);
+            QVERIFY(!(name.displayAlignment & Qt::AlignRight));
+
+            grid->SetCurrentRow(3);
+            auto *indicator = dynamic_cast<TRowIndicator *>(grid->verticalHeader());
+            QVERIFY(indicator);
+            QCOMPARE(indicator->CurrentRow(), 3);
+            dlg->grab().save(QStringLiteral("/tmp/shots-dialogs/TF_PesquisaGlobal5_long_names.png"));
+            dlg->reject();
+        });
+        const QSize size = dlg->size();
+        dlg->resize(900, dlg->height());
+        dlg->Open(QStringLiteral("SELECT codigo AS \"Código\", nome || ' Wernersbach Comércio de Carnes e Derivados Ltda' AS \"Nome\", "
+                                 "cidade AS \"Cidade\" FROM pesquisa_item"),
+                  1, 2, 3, pgSingle, QStringLiteral("Código"));
+        dlg->resize(size);
     }
 
     void screenshot()

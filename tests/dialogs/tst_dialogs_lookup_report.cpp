@@ -73,6 +73,11 @@ private slots:
         QCOMPARE(dlg->windowTitle(), QStringLiteral("Pesquisa "));
         QCOMPARE(child<QCheckBox>("chkAtivos")->text(), QStringLiteral("Ativos"));
         QCOMPARE(child<QToolButton>("b_InverterSelecao")->toolTip(), QStringLiteral("Inverter Seleção"));
+        for (const char *name : {"b_SelecionarTodos", "b_DesmarcarTodos", "b_InverterSelecao"}) {
+            auto *b = child<QToolButton>(name);
+            QCOMPARE(b->text(), b->toolTip());   // the glyph alone does not say what it does
+            QCOMPARE(b->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+        }
         const TParametrosPesquisa &p = dlg->parametrosPesquisa;
         QCOMPARE(p.ResultField.toInt(), 1);
         QCOMPARE(p.DefaultField.toInt(), 2);
@@ -342,6 +347,11 @@ private slots:
                 QCOMPARE(grid->isColumnHidden(c), c < shownFrom || c > shownTo);
             QCOMPARE(grid->horizontalHeader()->sectionResizeMode(1) == QHeaderView::Stretch, fill);
             QVERIFY(grid->columnWidth(1) >= 50);
+            if (!fill) {
+                // Sized to content once the grid has its width, the last column taking the rest.
+                QTRY_VERIFY(grid->columnWidth(2) >= static_cast<QAbstractItemView *>(grid)->sizeHintForColumn(2));
+                QVERIFY(grid->horizontalHeader()->stretchLastSection());
+            }
             auto *fields = child<QComboBox>("ComboBox1");
             QVERIFY(fields->findText(QStringLiteral("sel"), Qt::MatchFixedString) < 0);
             QVERIFY(fields->findText(QStringLiteral("ativo"), Qt::MatchFixedString) < 0);

@@ -6,7 +6,12 @@
 #include "platform/core/Dialogs.h"
 #include "reportkit/C_Print_Form5.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QTimer>
+#include <QTranslator>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -134,6 +139,59 @@ private slots:
         });
         d.form.b_arquivo->click();
         QCOMPARE(d.form.caminho->text(), dir.filePath("escolhido.xlsx"));
+    }
+
+    // Tab walks the dialog's own controls in order, the folder button included, then the tool
+    // bar's, and comes round.
+    void tabReachesEveryControl()
+    {
+        Dialog d;
+        QVERIFY(QTest::qWaitForWindowActive(&d.form));
+        d.form.cxComboFormaExportar->setFocus();
+        QTRY_VERIFY(d.form.cxComboFormaExportar->hasFocus());
+        QWidgetList visited;
+        for (int i = 0; i < 8 && visited.value(visited.size() - 1) != d.form.cxComboFormaExportar; ++i) {
+            QWidget *before = QApplication::focusWidget();
+            QTest::keyClick(before, Qt::Key_Tab);
+            QTRY_VERIFY(QApplication::focusWidget() != before);
+            visited << QApplication::focusWidget();
+        }
+        QCOMPARE(visited.value(0), d.form.caminho);
+        QCOMPARE(visited.value(1), d.form.b_arquivo);
+        QCOMPARE(visited.last(), d.form.cxComboFormaExportar);
+        QVERIFY(visited.contains(d.form.B_Localiza));
+    }
+
+    // The question before a file is replaced, in Portuguese with the toolkit's buttons as the
+    // host shows them (its own translation of the standard buttons installed).
+    void replaceQuestionInPortuguese()
+    {
+        QTranslator toolkit;
+        QVERIFY(toolkit.load(QStringLiteral("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+        QCoreApplication::installTranslator(&toolkit);
+        QTemporaryDir dir;
+        Dialog d;
+        QVERIFY(QTest::qWaitForWindowActive(&d.form));
+        d.form.cxComboFormaExportar->setCurrentIndex(1);
+        d.form.caminho->setText(dir.filePath(QStringLiteral("relatorio")));
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("relatorio.pdf"))));
+        QStringList buttons;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box) return;
+            poll.stop();
+            for (QAbstractButton *b : box->buttons()) buttons << b->text();
+            box->grab().save(QStringLiteral("/tmp/shots-report/export_replace_question_pt.png"));
+            d.form.grab().save(QStringLiteral("/tmp/shots-report/export_dialog_pt.png"));
+            box->button(QMessageBox::No)->click();
+        });
+        poll.start(5);
+        d.form.B_Localiza->click();
+        QCoreApplication::removeTranslator(&toolkit);
+        QVERIFY2(buttons.contains(QStringLiteral("&Sim")) && buttons.contains(QString::fromUtf8("&Não")),
+                 qPrintable(buttons.join(QLatin1Char(' '))));
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("relatorio.pdf"))), QByteArray("old"));
     }
 
     void escCloses()

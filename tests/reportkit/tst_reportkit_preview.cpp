@@ -7,6 +7,7 @@
 #include "reportkit/PageViewer.h"
 #include "reportkit/U_Preview.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -224,14 +225,46 @@ private slots:
         QCOMPARE(asked, 2);
     }
 
-    void shortcutsMoveFocus()
+    // The menu's keys work whichever control has the focus (the page box has it at first).
+    void menuKeysFromEveryControl_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("Ctrl+Z in the page box") << "NumEdit1" << int(Qt::Key_Z) << "AdrockComboBox1";
+        QTest::newRow("Ctrl+G in the zoom list") << "AdrockComboBox1" << int(Qt::Key_G) << "NumEdit1";
+        QTest::newRow("Ctrl+Z in the zoom list") << "AdrockComboBox1" << int(Qt::Key_Z) << "AdrockComboBox1";
+        QTest::newRow("Ctrl+G in the page box") << "NumEdit1" << int(Qt::Key_G) << "NumEdit1";
+    }
+    void menuKeysFromEveryControl()
+    {
+        QFETCH(QString, from);
+        QFETCH(int, key);
+        QFETCH(QString, to);
+        Opened o;
+        QVERIFY(QTest::qWaitForWindowActive(&o.form));
+        auto *start = o.form.findChild<QWidget *>(from);
+        start->setFocus();
+        QTRY_VERIFY(start->hasFocus());
+        o.form.NumEdit1->setText(QStringLiteral("2"));   // something the box could undo
+        QTest::keyClick(start, Qt::Key(key), Qt::ControlModifier);
+        QTRY_VERIFY(o.form.findChild<QWidget *>(to)->hasFocus());
+        QCOMPARE(o.form.NumEdit1->text(), QStringLiteral("2"));
+        QVERIFY(o.form.isVisible());
+    }
+
+    void escInTheOpenZoomListClosesOnlyTheList()
     {
         Opened o;
         QVERIFY(QTest::qWaitForWindowActive(&o.form));
-        QTest::keyClick(&o.form, Qt::Key_Z, Qt::ControlModifier);
-        QVERIFY(o.form.AdrockComboBox1->hasFocus());
-        QTest::keyClick(&o.form, Qt::Key_G, Qt::ControlModifier);
-        QVERIFY(o.form.NumEdit1->hasFocus());
+        QAbstractItemView *list = o.form.AdrockComboBox1->view();
+        o.form.AdrockComboBox1->showPopup();
+        QTRY_VERIFY(list->isVisible());
+        QTest::keyClick(list, Qt::Key_Escape);
+        QTRY_VERIFY(!list->isVisible());
+        QVERIFY(o.form.isVisible());
+        QTest::keyClick(o.form.AdrockComboBox1, Qt::Key_Escape);
+        QTRY_VERIFY(!o.form.isVisible());
     }
 
     void escCloses()

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QScreen>
 #include <QtTest>
 
 namespace {
@@ -95,6 +96,19 @@ private slots:
     {
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         QDir().mkpath("/tmp/shots-report");
+    }
+
+    // The filter form opens in the middle of the screen, wherever its owner is. A window
+    // manager adds its frame after the placing, so the centre may move by the frame's size.
+    void opensCentred()
+    {
+        TF_Print_Form5 f;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        const QPoint screen = f.screen()->availableGeometry().center();
+        QTRY_VERIFY2((f.geometry().center() - screen).manhattanLength() <= 40,
+                     qPrintable(QStringLiteral("form at %1,%2, screen centre %3,%4")
+                                    .arg(f.geometry().center().x()).arg(f.geometry().center().y()).arg(screen.x()).arg(screen.y())));
     }
 
     // ------------------------------------------------------------ guard

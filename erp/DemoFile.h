@@ -1,0 +1,32 @@
+#pragma once
+// Demo database files for the command-line tools (velmora-host, velmora-erp-gen): which paths
+// may be opened or written, and making a file without ever leaving half of one behind.
+// Every message names the file at fault.
+#include "NordaErp.h"
+
+#include <QString>
+
+namespace NordaErp {
+
+// Why `path` is not an existing database file (missing, a folder, empty, not SQLite);
+// empty when it is one.
+QString ExistingDatabaseProblem(const QString &path);
+
+// Why a new database file cannot be written at `path`: its folder is missing, or the path
+// exists and `replace` is false (or it is a folder). Empty when it can.
+QString NewDatabaseProblem(const QString &path, bool replace);
+
+// Why an open database is not an emulated ERP database (a table the tools rely on is missing).
+QString ErpSchemaProblem(QSqlDatabase &db, const QString &path);
+
+// Writes a demo database of `scale` at `path`: built in a scratch file beside it and moved into
+// place once complete, so a failure leaves any previous file as it was. Throws on failure.
+DemoStats WriteDemoFile(const QString &path, int scale, const QString &rolePassword);
+
+// Largest scale the generator accepts (scale 100 is about a million invoice items).
+constexpr int kMaxDemoScale = 1000;
+
+// Why `text` is not a scale from 1 to kMaxDemoScale; empty when it is one.
+QString ScaleProblem(const QString &text);
+
+}
