@@ -27,23 +27,24 @@ bool generatedName(const QString &lower)
     return names.contains(lower);
 }
 
-// A schema-qualified name written as one: input names (which may hold "__" themselves) joined
-// by "__". Names of very many pieces are let through rather than searched.
+// A schema-qualified name written as one: input names (which may hold "_" runs themselves)
+// joined by "__". Very long names are let through rather than searched.
 bool joinedName(const QString &lower, const QSet<QString> &words)
 {
-    const QStringList pieces = lower.split(QStringLiteral("__"));
-    if (pieces.size() > 64) return true;
-    std::vector<char> reached(size_t(pieces.size()) + 1, 0);
+    const int n = int(lower.size());
+    if (n > 256) return true;
+    std::vector<char> reached(size_t(n) + 1, 0);   // a name may start at this position
     reached[0] = 1;
-    for (int from = 0; from < pieces.size(); ++from) {
+    for (int from = 0; from < n; ++from) {
         if (!reached[size_t(from)]) continue;
-        QString name;
-        for (int to = from; to < pieces.size(); ++to) {
-            name += (to > from ? QStringLiteral("__") : QString()) + pieces[to];
-            if (words.contains(name)) reached[size_t(to) + 1] = 1;
+        for (int to = from + 1; to <= n; ++to) {
+            const bool boundary = to == n || lower.mid(to, 2) == QLatin1String("__");
+            if (!boundary || !words.contains(lower.mid(from, to - from))) continue;
+            if (to == n) return true;
+            reached[size_t(to) + 2] = 1;
         }
     }
-    return reached.back();
+    return false;
 }
 
 // An input of this size translates in well under a millisecond; larger ones only slow the search.

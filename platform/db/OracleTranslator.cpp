@@ -236,8 +236,10 @@ void rewriteDelete(Tokens &t)
     const long first = nextSig(t, -1);
     if (first < 0 || !t[size_t(first)].is("DELETE")) return;
     const long second = nextSig(t, first);
-    if (second >= 0 && !t[size_t(second)].is("FROM"))
-        t.insert(t.begin() + first + 1, {{Tok::Space, QStringLiteral(" ")}, {Tok::Ident, QStringLiteral("FROM")}});
+    if (second < 0 || t[size_t(second)].is("FROM")) return;
+    const bool glued = !t[size_t(first + 1)].trivia();   // DELETE"X"
+    t.insert(t.begin() + first + 1, {{Tok::Space, QStringLiteral(" ")}, {Tok::Ident, QStringLiteral("FROM")}});
+    if (glued) t.insert(t.begin() + first + 3, {Tok::Space, QStringLiteral(" ")});
 }
 
 // SET ROLE r IDENTIFIED BY p -> SELECT norda__set_role('r', 'p')
@@ -311,6 +313,8 @@ enum class Kind { Trivia, Token, Group, Case, Expr };
 
 // Whether a name written right after this token would run into it.
 bool endsWord(const Token &tok) { return !tok.trivia() && (tok.kind != Tok::Punct || tok.punct(":")); }
+// Whether this token would run into a name written right before it ("#" and "$" go on a name).
+bool startsWord(const Token &tok) { return !tok.trivia() && (tok.kind != Tok::Punct || identPart(tok.text.at(0))); }
 
 struct Item {
     Kind kind;
@@ -584,7 +588,7 @@ TranslatedStatement translateExpressions(const Tokens &t)
         } else if (tok.kind == Tok::String && tok.text == QLatin1String("''")) {
             // Oracle's empty text, kept apart from its neighbours (x''y is three tokens).
             const bool before = i > 0 && endsWord(t[i - 1]);
-            const bool after = i + 1 < t.size() && !t[i + 1].trivia() && t[i + 1].kind != Tok::Punct;
+            const bool after = i + 1 < t.size() && startsWord(t[i + 1]);
             const QString null = QLatin1String(before ? " NULL" : "NULL") + QLatin1String(after ? " " : "");
             stack.back().items.push_back({Kind::Token, tok, rope.leaf(null)});
         } else {

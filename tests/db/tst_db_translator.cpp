@@ -93,6 +93,8 @@ void TranslatorTest::singleStatements_data()
                                             << QStringList();
     // Found by fuzzing: what the translation writes never runs into a neighbouring token.
     QTest::newRow("empty text right after a name") << "se(x) || 'x' ='zzz' orom zzz''" << "ora_concat(se(x),'x') ='zzz' orom zzz NULL" << QStringList();
+    QTest::newRow("empty text before a '#'") << "#, ''#, " << "#, NULL #," << QStringList();
+    QTest::newRow("DELETE glued to its table") << "DELETE\"x\"" << "DELETE FROM \"x\"" << QStringList();
     QTest::newRow("chain right after a keyword") << "select'a'||'b'from dual" << "select ora_concat('a','b')from dual" << QStringList();
     QTest::newRow("role") << "SET ROLE NORDA_USER IDENTIFIED BY \"s3cr'et\"" << "SELECT norda__set_role('NORDA_USER', 's3cr''et')" << QStringList();
 }
