@@ -1,14 +1,7 @@
-# The SOAP reader's fuzz target, seeded from fuzz/corpus/soap.
-# The libraries it reads through are instrumented for coverage too, or libFuzzer would see
-# only the harness.
-foreach(_t vm_core vm_soap vm_services)
-  target_compile_options(${_t} PRIVATE -fsanitize=fuzzer-no-link)
-endforeach()
-
-add_executable(soap_reader_fuzz ${CMAKE_CURRENT_LIST_DIR}/soap_reader_fuzz.cpp)
-target_link_libraries(soap_reader_fuzz PRIVATE vm_soap vm_services)
-target_compile_options(soap_reader_fuzz PRIVATE -fsanitize=fuzzer)
-target_link_options(soap_reader_fuzz PRIVATE -fsanitize=fuzzer)
+# The SOAP reader's fuzz target, seeded from fuzz/corpus/soap (the whole code base is built
+# with coverage in a fuzz build, so libFuzzer sees the reader, not only the harness).
+velmora_add_fuzzer(soap_reader_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/soap_reader_fuzz.cpp LIBS vm_soap vm_services
+                   CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/soap)
 set_target_properties(soap_reader_fuzz PROPERTIES AUTOMOC OFF)
 
 # Replays the seeds (and any crash kept among them) once: `ctest -R soap_reader_fuzz` in a fuzz build.
