@@ -76,3 +76,30 @@ inline void createBatchFixture(const QString &path)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("batch-fixture"));
 }
+
+// Adds, in March 2026, an order of agent 1 (team '2') invoiced at 30 more rates and one of
+// agent 3 (team '07') at 20 more: agent 3's group no longer fits under agent 1's on the first
+// page and is laid out again on the second.
+inline void addLongGroups(const QString &path)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("batch-fixture"));
+        db.setDatabaseName(path);
+        if (!db.open()) throw std::runtime_error("cannot open the fixture database");
+        QStringList sql{
+            QStringLiteral("INSERT INTO norda_ven__pedido VALUES (6, 1, 1, 1, 1, 1, 1, 'OUTRO', '2026-03-01', '2026-03-15', NULL),"
+                           " (7, 1, 1, 3, 1, 1, 3, 'OUTRO', '2026-03-01', '2026-03-16', NULL)"),
+            QStringLiteral("INSERT INTO norda_mat__nota_saida VALUES (6, 6, 1, 1, 'N', '2026-03-15'), (7, 7, 1, 1, 'N', '2026-03-16')")};
+        for (int i = 1; i <= 50; ++i) {
+            const int order = i <= 30 ? 6 : 7, product = 100 + i;
+            sql << QStringLiteral("INSERT INTO norda_ven__produto VALUES (%1, 'Produto %1', 'K')").arg(product)
+                << QStringLiteral("INSERT INTO norda_ven__item_pedido VALUES (%1, %2, 1, %3, NULL)").arg(order).arg(product).arg(10 + i)
+                << QStringLiteral("INSERT INTO norda_ven__item_saida_produto VALUES (%1, %2, 1, 1.5, 'K', 2)").arg(order).arg(product);
+        }
+        QSqlQuery q(db);
+        for (const QString &s : sql)
+            if (!q.exec(s)) throw std::runtime_error((q.lastError().text() + QStringLiteral(" in: ") + s).toStdString());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("batch-fixture"));
+}

@@ -45,10 +45,11 @@ private slots:
     void filters_data();
     void filters();
     void pdfAndSpreadsheet();
+    void keptTogetherGroupIsWrittenOnce();
     void screenGivesTheSameFigures();
 
 private:
-    Result run(const QStringList &args, const QString &locale = QString());
+    Result run(const QStringList &args, const QString &locale = QString(), const QString &database = QString());
     QTemporaryDir m_dir;
     QString m_db;
 };
@@ -60,7 +61,7 @@ void BatchTest::initTestCase()
     createBatchFixture(m_db);
 }
 
-Result BatchTest::run(const QStringList &args, const QString &locale)
+Result BatchTest::run(const QStringList &args, const QString &locale, const QString &database)
 {
     static int n = 0;
     const QString out = m_dir.filePath(QStringLiteral("out%1.csv").arg(++n));
@@ -70,7 +71,7 @@ Result BatchTest::run(const QStringList &args, const QString &locale)
     if (!locale.isEmpty()) env.insert(QStringLiteral("LC_ALL"), locale);
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(VELMORA_BATCH_PROGRAM),
-            QStringList{QStringLiteral("--database"), m_db, QStringLiteral("--output"), out}
+            QStringList{QStringLiteral("--database"), database.isEmpty() ? m_db : database, QStringLiteral("--output"), out}
                 + args);
     if (!p.waitForFinished(120000)) {
         p.kill();
@@ -212,6 +213,35 @@ void BatchTest::pdfAndSpreadsheet()
     QVERIFY(strings.contains("CODIGO_EQUIPE_VENDA") || strings.contains("codigo_equipe_venda"));
     QVERIFY(strings.contains(QString::fromUtf8("1 Alfa Representações")));
     QVERIFY(strings.contains("Equipe Sete"));
+}
+
+// Keep-together rolls agent 3's group back from the foot of the first page and lays it out
+// again on the second: each of its rows and its subtotal are written once.
+void BatchTest::keptTogetherGroupIsWrittenOnce()
+{
+    const QString db = m_dir.filePath(QStringLiteral("long.db"));
+    createBatchFixture(db);
+    addLongGroups(db);
+    const QString pdf = m_dir.filePath(QStringLiteral("long.pdf"));
+    const Result r = run(kMarch + QStringList{"--pdf", pdf}, QString(), db);
+    QCOMPARE(r.status, 0);
+    const QStringList lines = QString::fromUtf8(r.output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList details = lines.filter(QRegularExpression("^DETAIL,"));
+    QCOMPARE(details.size(), 33 + 21 + 1);
+    QCOMPARE(lines.filter(QRegularExpression("^DETAIL,07,")).size(), 21);
+    details.removeDuplicates();
+    QCOMPARE(details.size(), 33 + 21 + 1);
+    QCOMPARE(lines.filter(QRegularExpression("^AGENT_TOTAL,")).size(), 2);
+    QCOMPARE(lines.filter(QRegularExpression("^AGENT_TOTAL,07,Equipe Sete,3,3 Gama Ltda,,,,22.000,38.01,")).size(), 1);
+    QCOMPARE(lines.filter(QRegularExpression("^TEAM_TOTAL,")).size(), 3);
+
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(60000));
+    const QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\f'));
+    QVERIFY(pages.size() >= 2);
+    QVERIFY(!pages.at(0).contains(QStringLiteral("Gama Ltda")));     // the group moved whole
+    QVERIFY(pages.at(1).contains(QStringLiteral("3 Gama Ltda")));
 }
 
 // The screen, driven in this process on the same database, prints the figures the batch wrote.
