@@ -103,3 +103,30 @@ inline void addLongGroups(const QString &path)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("batch-fixture"));
 }
+
+// Adds an order of agent 2 (team '10') on table 150, invoiced in February and settled in
+// March for 200.00, the same received value as table 205.
+inline void addSummaryTie(const QString &path)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("batch-fixture"));
+        db.setDatabaseName(path);
+        if (!db.open()) throw std::runtime_error("cannot open the fixture database");
+        const char *const rows[] = {
+            "INSERT INTO norda_ven__tabela_preco VALUES (3, 150, 'Tabela 150')",
+            "INSERT INTO norda_ven__pedido VALUES (8, 1, 1, 2, 1, 3, 2, 'OUTRO', '2026-02-20', '2026-02-25', NULL)",
+            "INSERT INTO norda_ven__item_pedido VALUES (8, 1, 1, 1.5, NULL)",
+            "INSERT INTO norda_mat__nota_saida VALUES (8, 8, 1, 1, 'N', '2026-02-25')",
+            "INSERT INTO norda_ven__item_saida_produto VALUES (8, 1, 1, 1, 'K', 1)",
+            "INSERT INTO norda_ven__pedido_faturado VALUES (8, 1, 1, 1)",
+            "INSERT INTO norda_fin__titulo_receber VALUES (8, 8, 8, 1, 1, '2026-03-10', '2026-03-10')",
+            "INSERT INTO norda_fin__conta_corrente_agente VALUES (8, 8, 2, 1.5, '2026-03-10', 200, 2.0, 1, 8)",
+        };
+        QSqlQuery q(db);
+        for (const char *sql : rows)
+            if (!q.exec(QString::fromUtf8(sql)))
+                throw std::runtime_error((q.lastError().text() + QStringLiteral(" in: ") + QString::fromUtf8(sql)).toStdString());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("batch-fixture"));
+}

@@ -46,6 +46,7 @@ private slots:
     void filters();
     void pdfAndSpreadsheet();
     void keptTogetherGroupIsWrittenOnce();
+    void summaryTiesByTableNumber();
     void screenGivesTheSameFigures();
 
 private:
@@ -242,6 +243,22 @@ void BatchTest::keptTogetherGroupIsWrittenOnce()
     QVERIFY(pages.size() >= 2);
     QVERIFY(!pages.at(0).contains(QStringLiteral("Gama Ltda")));     // the group moved whole
     QVERIFY(pages.at(1).contains(QStringLiteral("3 Gama Ltda")));
+}
+
+void BatchTest::summaryTiesByTableNumber()
+{
+    const QString db = m_dir.filePath(QStringLiteral("tie.db"));
+    createBatchFixture(db);
+    addSummaryTie(db);
+    const Result r = run(kMarch, QString(), db);
+    QCOMPARE(r.status, 0);
+    const QStringList lines = QString::fromUtf8(r.output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.filter(QRegularExpression("^SUMMARY,")),
+             (QStringList{"SUMMARY,,,,,1.00,,150,0.000,0.00,0.00,1.000,1.00,200.00,2.00,",
+                          "SUMMARY,,,,,1.50,,205,1.000,20.13,201.25,5.000,40.00,200.00,3.00,",
+                          "SUMMARY,,,,,1.52,,101,12.000,58.51,123.48,24.000,149.26,125.00,1.90,"}));
+    QCOMPARE(lines.filter(QRegularExpression("^DETAIL,10,")).size(), 2);
+    QVERIFY(lines.contains("GRAND_TOTAL,,,,,1.31,,,13.000,78.63,324.73,30.000,190.26,525.00,6.90,"));
 }
 
 // The screen, driven in this process on the same database, prints the figures the batch wrote.
