@@ -37,12 +37,19 @@ const char *const kConnection = "velmora-batch";
 const char *const kSemDados = "Não Existe Dados para Exibição";
 const char *const kEmpresaIndisponivel = "Empresa não disponível para o usuário";
 
+void writeStderr(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+// One message, one line.
 void printError(const QString &message)
 {
-    const QByteArray text = message.toUtf8();
-    std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
-    if (!text.endsWith('\n')) std::fputc('\n', stderr);
-    std::fflush(stderr);
+    QString line = message.trimmed();
+    line.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    writeStderr(line + QLatin1Char('\n'));
 }
 
 // A run that stops with a status and its message.
@@ -241,7 +248,7 @@ int main(int argc, char **argv)
     QByteArray csv;
     if (!parsed.error.isEmpty()) {
         printError(QStringLiteral("velmora-ven111-batch: ") + parsed.error);
-        printError(BatchUsage());
+        writeStderr(BatchUsage());
         status = Invalid;
     } else {
         try {
