@@ -10,6 +10,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/Dialogs.h"
 #include "platform/core/FormatSettings.h"
+#include "platform/i18n/LangDispatcher.h"
 #include "reportkit/C_Print_Form5.h"
 
 #include <QApplication>
@@ -54,6 +55,10 @@ void ModuleShutdown()
     release(F_PesquisaGlobal5Report);
     release(F_Erro);
     release(DataModule_Library);
+    // Report windows opened modelessly and still alive go with the module, whose code they run.
+    if (QWidget *owner = Application()->Owner())
+        qDeleteAll(owner->findChildren<TF_Print_Form5 *>(QString(), Qt::FindDirectChildrenOnly));
+    LangDispatcher()->Release();
 }
 
 void SetReportFormFactory(ReportFormFactory factory) { g_reportFactory = std::move(factory); }

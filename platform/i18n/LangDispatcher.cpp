@@ -41,6 +41,12 @@ void TsiLangDispatcher::RegisterCatalog(const QString &base)
 
 QStringList TsiLangDispatcher::Catalogs() { return catalogs(); }
 
+void TsiLangDispatcher::Release()
+{
+    uninstall();
+    m_active = 1;
+}
+
 void TsiLangDispatcher::install()
 {
     const char *suffix = suffixOf(m_active);

@@ -24,6 +24,9 @@ public:
     // A catalog "<base>" is the pair of resources ":/i18n/<base>_es.qm" and ":/i18n/<base>_en.qm".
     static void RegisterCatalog(const QString &base);
     static QStringList Catalogs();
+    // Takes the module's translations out of the application and goes back to Portuguese:
+    // their texts live in the module's resources, which are gone once the host unloads it.
+    void Release();
 
 signals:
     void LanguageChanged(int language);

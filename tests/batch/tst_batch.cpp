@@ -210,10 +210,11 @@ void BatchTest::pdfAndSpreadsheet()
 
     // The form's spreadsheet: the detail rows with the pipeline's column names.
     QVERIFY(xlsxSheetNames(xlsx).contains(QString::fromUtf8("Relatório")));
-    const QStringList strings = xlsxSharedStrings(xlsx);
-    QVERIFY(strings.contains("CODIGO_EQUIPE_VENDA") || strings.contains("codigo_equipe_venda"));
-    QVERIFY(strings.contains(QString::fromUtf8("1 Alfa Representações")));
-    QVERIFY(strings.contains("Equipe Sete"));
+    // Texts are written inline in the sheet, as the rows stream out.
+    const QString sheet = xlsxPart(xlsx, QStringLiteral("xl/worksheets/sheet1.xml"));
+    QVERIFY(sheet.contains("<t>CODIGO_EQUIPE_VENDA</t>", Qt::CaseInsensitive));
+    QVERIFY(sheet.contains(QString::fromUtf8("<t>1 Alfa Representações</t>")));
+    QVERIFY(sheet.contains("<t>Equipe Sete</t>"));
 }
 
 // Keep-together rolls agent 3's group back from the foot of the first page and lays it out
