@@ -8,22 +8,6 @@
 
 namespace {
 
-// A field's exact decimal value, as the report's sums take it.
-TDecimal decimalOf(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong:
-        return TDecimal::FromInt(v.toLongLong());
-    case QMetaType::QString: case QMetaType::QByteArray: {
-        bool ok = false;
-        const TDecimal d = TDecimal::FromText(v.toString(), &ok);
-        return ok ? d : TDecimal();
-    }
-    default:
-        return v.isNull() ? TDecimal() : TDecimal::FromDouble(v.toDouble());
-    }
-}
-
 class Row {
 public:
     explicit Row(TReportPipeline &p) : m_p(p) {}
@@ -37,14 +21,14 @@ public:
         const QVariant v = value(field);
         return v.isNull() ? QString() : v.toString();
     }
-    TDecimal number(const char *field) const { return decimalOf(value(field)); }
+    TDecimal number(const char *field) const { return TDecimal::FromVariant(value(field)); }
     QString figure(const char *field, int decimals) const { return number(field).ToText(decimals); }
     // Codes and counts: whole numbers without decimals.
     QString whole(const char *field) const
     {
         const QVariant v = value(field);
         if (v.isNull()) return QString();
-        const TDecimal d = decimalOf(v);
+        const TDecimal d = TDecimal::FromVariant(v);
         return d == d.Rounded(0) ? d.ToText(0) : d.ToText(TDecimal::Places);
     }
 

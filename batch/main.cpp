@@ -93,14 +93,10 @@ void writeSessionRows(QSqlDatabase &db, const BatchOptions &o)
                                               {QStringLiteral("DEFAULT COMPANY"), QString::number(o.company)},
                                               {QStringLiteral("SERVER NAME"), o.database},
                                               {QStringLiteral("USER NAME"), o.user}};
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("INSERT INTO norda__norda_session (name, c_value, n_value) VALUES (?, ?, ?)"));
-    int order = 0;
-    for (const auto &[name, value] : rows) {
-        q.addBindValue(QStringLiteral("*BDE*") + name);
-        q.addBindValue(value);
-        q.addBindValue(++order);
-        if (!q.exec()) throw Exception(q.lastError().text());
+    try {
+        NordaErp::WriteSessionRows(db, rows);
+    } catch (const std::runtime_error &e) {
+        throw Exception(QString::fromStdString(e.what()));
     }
 }
 

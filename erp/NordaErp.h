@@ -3,6 +3,8 @@
 // routines registered as SQLite functions on each connection. Stands in for the host's
 // Oracle database; not part of the module.
 #include <QDateTime>
+#include <QList>
+#include <QPair>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -16,6 +18,10 @@ void CreateSchema(QSqlDatabase &db, const QString &rolePassword);
 // routines with per-connection state (current company, role, language settings), and the
 // session-private tables norda_session and clausula_in. `user` is the connected user.
 void PrepareConnection(QSqlDatabase &db, const QString &user);
+
+// The host's side of the session hand-over: marked parameter rows ("*BDE*" + name), in the
+// order given. Raises std::runtime_error with the database's text.
+void WriteSessionRows(QSqlDatabase &db, const QList<QPair<QString, QString>> &rows);
 
 // Offset of the database server's clock from the local one (tests move it).
 void SetServerClockOffsetSeconds(qint64 seconds);

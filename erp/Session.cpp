@@ -3,6 +3,8 @@
 #include "SqliteUtil.h"
 
 #include <QCryptographicHash>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
@@ -382,6 +384,19 @@ END;
 void destroyState(void *p) { delete static_cast<SessionState *>(p); }
 
 } // namespace
+
+void WriteSessionRows(QSqlDatabase &db, const QList<QPair<QString, QString>> &rows)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO norda__norda_session (name, c_value, n_value) VALUES (?, ?, ?)"));
+    int order = 0;
+    for (const auto &[name, value] : rows) {
+        q.addBindValue(QStringLiteral("*BDE*") + name);
+        q.addBindValue(value);
+        q.addBindValue(++order);
+        if (!q.exec()) throw std::runtime_error(q.lastError().text().toStdString());
+    }
+}
 
 void SetServerClockOffsetSeconds(qint64 seconds) { g_clockOffset.store(seconds); }
 qint64 ServerClockOffsetSeconds() { return g_clockOffset.load(); }

@@ -121,14 +121,10 @@ void checkUserAndCompany(QSqlDatabase &db, const QString &user, int company)
 // The host's side of the hand-over: marked parameter rows, in order.
 void writeSessionRows(QSqlDatabase &db, const QList<QPair<QString, QString>> &rows)
 {
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("INSERT INTO norda__norda_session (name, c_value, n_value) VALUES (?, ?, ?)"));
-    int order = 0;
-    for (const auto &[name, value] : rows) {
-        q.addBindValue(QStringLiteral("*BDE*") + name);
-        q.addBindValue(value);
-        q.addBindValue(++order);
-        if (!q.exec()) throw HostError(QStringLiteral("database %1: %2").arg(quoted(db.databaseName()), q.lastError().text()));
+    try {
+        NordaErp::WriteSessionRows(db, rows);
+    } catch (const std::runtime_error &e) {
+        throw HostError(QStringLiteral("database %1: %2").arg(quoted(db.databaseName()), QString::fromStdString(e.what())));
     }
 }
 

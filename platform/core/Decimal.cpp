@@ -132,6 +132,21 @@ TDecimal TDecimal::FromText(const QString &text, bool *ok)
     return r;
 }
 
+TDecimal TDecimal::FromVariant(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong:
+        return FromInt(v.toLongLong());
+    case QMetaType::QString: case QMetaType::QByteArray: {
+        bool ok = false;
+        const TDecimal d = FromText(v.toString(), &ok);
+        return ok ? d : TDecimal();
+    }
+    default:
+        return v.isNull() ? TDecimal() : FromDouble(v.toDouble());
+    }
+}
+
 double TDecimal::ToDouble() const
 {
     const std::string s = ToText(Places).toStdString();

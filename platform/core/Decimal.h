@@ -7,6 +7,7 @@
 // its shortest decimal text (the digits the database stored), taken to nine places, and a
 // figure is rounded once, half away from zero, when it is printed.
 #include <QString>
+#include <QVariant>
 
 #include <cstdint>
 
@@ -21,6 +22,9 @@ public:
     static TDecimal FromDouble(double v);
     // Plain decimal text ("-1234.5678", "12", ".5"); ok=false when it is not one.
     static TDecimal FromText(const QString &text, bool *ok = nullptr);
+    // A figure as the database hands it over: whole numbers and decimal text exactly, a double
+    // by its shortest decimal text; null and text that is no number give 0.
+    static TDecimal FromVariant(const QVariant &v);
 
     // The nearest double.
     double ToDouble() const;

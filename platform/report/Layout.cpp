@@ -122,25 +122,6 @@ private:
 
 // ---------------------------------------------------------------- helpers
 
-namespace {
-// A figure as the database holds it: whole numbers and decimal text exactly, a double by its
-// shortest decimal text.
-TDecimal decimalOf(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong:
-        return TDecimal::FromInt(v.toLongLong());
-    case QMetaType::QString: case QMetaType::QByteArray: {
-        bool ok = false;
-        const TDecimal d = TDecimal::FromText(v.toString(), &ok);
-        return ok ? d : TDecimal();
-    }
-    default:
-        return TDecimal::FromDouble(v.toDouble());
-    }
-}
-}
-
 int TReportLayout::imageIndex(const QImage &img)
 {
     // A before-print handler that loads the same picture on every page makes a new image each
@@ -661,7 +642,7 @@ void TReportLayout::runBody(TReport *r, bool isMain)
                     ++c.count;
                     const int f = calcField[i];
                     if (f < 0 || pipe->IsNull(f)) continue;
-                    const TDecimal v = decimalOf(pipe->Value(f));
+                    const TDecimal v = TDecimal::FromVariant(pipe->Value(f));
                     switch (calcDesign[i]->CalcType()) {
                     case TRDBCalc::Sum: c.value += v; break;
                     case TRDBCalc::Min: c.value = c.count == 1 || v < c.value ? v : c.value; break;
