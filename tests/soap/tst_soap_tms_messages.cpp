@@ -126,7 +126,9 @@ private slots:
     {
         auto t = std::make_shared<CaptureTransport>();
         auto svc = captured<WSCTe::ICTe>(t, response("AnularCTe", kBoolOk));
-        auto r = svc->AnularCTe(9, QStringLiteral("01/12/2026"), dec("12345678901234567.890"), QString(), QStringLiteral("x"),
+        // Parameter objects stay the caller's.
+        const std::unique_ptr<soap::TXSDecimal> valor(dec("12345678901234567.890"));
+        auto r = svc->AnularCTe(9, QStringLiteral("01/12/2026"), valor.get(), QString(), QStringLiteral("x"),
                                 QStringLiteral("ção"));
         QVERIFY(r->Objeto());
         QCOMPARE(r->CodigoMensagem(), 200);
@@ -238,7 +240,8 @@ private slots:
     {
         auto t = std::make_shared<CaptureTransport>();
         auto svc = captured<WSNFe::INFe>(t, response("EnvioNFeColeta", kBoolOk));
-        svc->EnvioNFeColeta(QStringLiteral("OS1"), QString(), dec("0.00000000000000000001"), WSNFe::ArrayOfstring{QStringLiteral("L1"), QStringLiteral("L2")},
+        const std::unique_ptr<soap::TXSDecimal> tara(dec("0.00000000000000000001"));
+        svc->EnvioNFeColeta(QStringLiteral("OS1"), QString(), tara.get(), WSNFe::ArrayOfstring{QStringLiteral("L1"), QStringLiteral("L2")},
                             WSNFe::ArrayOfstring());
         COMPARE_XML(t->Last.Body, request("EnvioNFeColeta", "<numeroOS>OS1</numeroOS><numeroContainer/>"
                                                  "<taraContainer>0.00000000000000000001</taraContainer>"
