@@ -6,6 +6,7 @@
 #include "platform/core/FormatSettings.h"
 #include "platform/db/Database.h"
 #include "platform/report/DisplayFormat.h"
+#include "platform/report/LayoutTable.h"
 #include "platform/report/QueryPipeline.h"
 #include "platform/report/Report.h"
 
@@ -37,103 +38,48 @@ const struct Coluna {
 };
 constexpr int kColunaTotal = 0;
 
-// The printed list, one row per object: band, kind, name, field or text, box in millimetres
-// from the band's top-left corner (a line's width is its length), font size in points (a
-// line: its weight), style, alignment, display format, options.
-struct LinhaLayout {
-    const char *band;       // Header (page header), Detail, Footer (page footer)
-    const char *kind;       // Label, DBText, DBMemo, Line, SystemVariable
-    const char *name;
-    const char *text;       // caption, field, or the variable (PrintDate, PageNo)
-    double left, top, width, height;
-    double size;
-    const char *style;      // "", "B" bold, "I" italic
-    char align;             // L, R, C
-    const char *format;
-    const char *options;    // AutoSize; Stretch WordWrap
+// The printed list, one row per object. Boxes in millimetres from the band's top-left
+// corner; a text without a width takes its text's width; rules are 0.75 point. The print date
+// and the page number grow with their text (the number to the left, past page 9).
+using K = ReportLayout::Kind;
+using A = TRAlignment;
+using namespace ReportLayout;
+
+// clang-format off
+const Row kLayout[] = {
+    {"", K::Band, "ppHeaderBand1", nullptr, 0, 0, 0, 38.1, {}, A::Left, nullptr, None, TBandKind::PageHeader},
+    {"ppHeaderBand1", K::Label, "ppLabel1", "Relação Inconsistências Contabilização", 99.748, 11.377, 97.102, 5.821, {14, Bold}, A::Right},
+    {"ppHeaderBand1", K::HLine, "ppLine1", nullptr, 0.265, 18.256, 202.142},
+    {"ppHeaderBand1", K::Label, "ppLabel2", "Empresa:", 0.794, 20.638, 0, 3.969, {9, Italic}},
+    {"ppHeaderBand1", K::Variable, "pplbEmpresa", "-", 15.610, 20.638, 113.242, 3.969, {9, Italic}},
+    {"ppHeaderBand1", K::Label, "ppLabel3", "Período:", 2.117, 25.4, 0, 3.969, {9, Italic}},
+    {"ppHeaderBand1", K::Variable, "pplbPeriodo", "-", 15.610, 25.4, 67.733, 3.969, {9, Italic}},
+    {"ppHeaderBand1", K::HLine, "ppLine2", nullptr, 0, 32.808, 202.142},
+    {"ppHeaderBand1", K::Label, "ppLabel4", "Empresa", 0.794, 33.338, 0, 3.440, {8}},
+    {"ppHeaderBand1", K::Label, "ppLabel5", "Data", 13.229, 33.338, 0, 3.440, {8}},
+    {"ppHeaderBand1", K::Label, "ppLabel6", "Chave", 40.217, 33.338, 0, 3.440, {8}},
+    {"ppHeaderBand1", K::Label, "ppLabel7", "Espécie", 49.477, 33.338, 0, 3.440, {8}},
+    {"ppHeaderBand1", K::Label, "ppLabel8", "Documento", 86.519, 33.338, 0, 3.440, {8}},
+    {"ppHeaderBand1", K::Label, "ppLabel9", "Descrição", 107.95, 33.338, 0, 3.440, {8}},
+    {"ppHeaderBand1", K::HLine, "ppLine3", nullptr, 0, 37.306, 202.142},
+
+    {"", K::Band, "ppDetailBand1", nullptr, 0, 0, 0, 3.704, {}, A::Left, nullptr, None, TBandKind::Detail},
+    {"ppDetailBand1", K::DBText, "ppDBText1", "CODIGO_EMPRESA", 0.529, 0, 11.113, 3.440, {8}, A::Right},
+    {"ppDetailBand1", K::DBText, "ppDBText2", "DATA", 13.229, 0, 16.933, 3.440, {8}, A::Left},
+    {"ppDetailBand1", K::DBText, "ppDBText3", "CHAVE", 30.956, 0, 17.463, 3.440, {8}, A::Right},
+    {"ppDetailBand1", K::DBText, "ppDBText4", "ESPECIE", 49.213, 0, 35.983, 3.440, {8}, A::Left},
+    {"ppDetailBand1", K::DBText, "ppDBText5", "DOCUMENTO", 86.519, 0, 20.638, 3.440, {8}, A::Left},
+    {"ppDetailBand1", K::Memo, "ppDBMemo1", "DESCRICAO_ERRO", 107.95, 0, 85.461, 3.440, {8}, A::Left, nullptr, Grow},
+
+    {"", K::Band, "ppFooterBand1", nullptr, 0, 0, 0, 5.027, {}, A::Left, nullptr, None, TBandKind::PageFooter},
+    {"ppFooterBand1", K::HLine, "ppLine4", nullptr, 0, 0, 202.142},
+    {"ppFooterBand1", K::Label, "ppLabel10", "Norda - Sistemas Corporativos - RB", 0, 0.529, 0, 3.969, {9}},
+    {"ppFooterBand1", K::Label, "ppLabel11", "Emissão:", 138.377, 0.529, 0, 3.969, {9}},
+    {"ppFooterBand1", K::SysVar, "ppSystemVariable1", "PrintDate", 153.723, 0.529, 17.198, 3.969, {9}, A::Left},
+    {"ppFooterBand1", K::Label, "ppLabel12", "Pag.:", 178.859, 0.529, 0, 3.969, {9}},
+    {"ppFooterBand1", K::SysVar, "ppSystemVariable2", "PageNo", 194.998, 0.529, 2.381, 3.969, {9}, A::Right},
 };
-
-const LinhaLayout kLayout[] = {
-    {"Header", "Label", "ppLabel1", "Relação Inconsistências Contabilização", 99.748, 11.377, 97.102, 5.821, 14, "B", 'R', "", ""},
-    {"Header", "Line", "ppLine1", "", 0.265, 18.256, 202.142, 0, 0.75, "", 'L', "", ""},
-    {"Header", "Label", "ppLabel2", "Empresa:", 0.794, 20.638, 13.494, 3.969, 9, "I", 'L', "", "AutoSize"},
-    {"Header", "Label", "pplbEmpresa", "-", 15.610, 20.638, 113.242, 3.969, 9, "I", 'L', "", ""},
-    {"Header", "Label", "ppLabel3", "Período:", 2.117, 25.4, 12.171, 3.969, 9, "I", 'L', "", "AutoSize"},
-    {"Header", "Label", "pplbPeriodo", "-", 15.610, 25.4, 67.733, 3.969, 9, "I", 'L', "", ""},
-    {"Header", "Line", "ppLine2", "", 0, 32.808, 202.142, 0, 0.75, "", 'L', "", ""},
-    {"Header", "Label", "ppLabel4", "Empresa", 0.794, 33.338, 11.906, 3.440, 8, "", 'L', "", "AutoSize"},
-    {"Header", "Label", "ppLabel5", "Data", 13.229, 33.338, 6.350, 3.440, 8, "", 'L', "", "AutoSize"},
-    {"Header", "Label", "ppLabel6", "Chave", 40.217, 33.338, 8.467, 3.440, 8, "", 'L', "", "AutoSize"},
-    {"Header", "Label", "ppLabel7", "Espécie", 49.477, 33.338, 10.848, 3.440, 8, "", 'L', "", "AutoSize"},
-    {"Header", "Label", "ppLabel8", "Documento", 86.519, 33.338, 15.875, 3.440, 8, "", 'L', "", "AutoSize"},
-    {"Header", "Label", "ppLabel9", "Descrição", 107.95, 33.338, 13.758, 3.440, 8, "", 'L', "", "AutoSize"},
-    {"Header", "Line", "ppLine3", "", 0, 37.306, 202.142, 0, 0.75, "", 'L', "", ""},
-
-    {"Detail", "DBText", "ppDBText1", "CODIGO_EMPRESA", 0.529, 0, 11.113, 3.440, 8, "", 'R', "", ""},
-    {"Detail", "DBText", "ppDBText2", "DATA", 13.229, 0, 16.933, 3.440, 8, "", 'L', "", ""},
-    {"Detail", "DBText", "ppDBText3", "CHAVE", 30.956, 0, 17.463, 3.440, 8, "", 'R', "", ""},
-    {"Detail", "DBText", "ppDBText4", "ESPECIE", 49.213, 0, 35.983, 3.440, 8, "", 'L', "", ""},
-    {"Detail", "DBText", "ppDBText5", "DOCUMENTO", 86.519, 0, 20.638, 3.440, 8, "", 'L', "", ""},
-    {"Detail", "DBMemo", "ppDBMemo1", "DESCRICAO_ERRO", 107.95, 0, 85.461, 3.440, 8, "", 'L', "", "Stretch WordWrap"},
-
-    {"Footer", "Line", "ppLine4", "", 0, 0, 202.142, 0, 0.75, "", 'L', "", ""},
-    {"Footer", "Label", "ppLabel10", "Norda - Sistemas Corporativos - RB", 0, 0.529, 55.298, 3.969, 9, "", 'L', "", "AutoSize"},
-    {"Footer", "Label", "ppLabel11", "Emissão:", 138.377, 0.529, 13.229, 3.969, 9, "", 'L', "", "AutoSize"},
-    {"Footer", "SystemVariable", "ppSystemVariable1", "PrintDate", 153.723, 0.529, 17.198, 3.969, 9, "", 'L', "", ""},
-    {"Footer", "Label", "ppLabel12", "Pag.:", 178.859, 0.529, 7.938, 3.969, 9, "", 'L', "", "AutoSize"},
-    {"Footer", "SystemVariable", "ppSystemVariable2", "PageNo", 194.998, 0.529, 2.381, 3.969, 9, "", 'R', "", ""},
-};
-
-TRFont fonteDe(const LinhaLayout &row)
-{
-    return TRFont::Make(row.size, QByteArray(row.style).contains('B'), QByteArray(row.style).contains('I'));
-}
-
-TRAlignment alinhamentoDe(char align)
-{
-    return align == 'R' ? TRAlignment::Right : align == 'C' ? TRAlignment::Center : TRAlignment::Left;
-}
-
-// Builds the bands of `report` from the layout table.
-void montaRelatorio(TReport &report, const LinhaLayout *rows, size_t count)
-{
-    for (size_t i = 0; i < count; ++i) {
-        const LinhaLayout &row = rows[i];
-        const QString band = QLatin1String(row.band), kind = QLatin1String(row.kind), name = QLatin1String(row.name);
-        const QString text = QString::fromUtf8(row.text), options = QLatin1String(row.options);
-        TReportBand *b = band == QLatin1String("Header") ? report.Header()
-                       : band == QLatin1String("Detail") ? report.Detail() : report.Footer();
-        TRTextElement *textElement = nullptr;
-        if (kind == QLatin1String("Line")) {
-            b->AddHLine(row.left, row.top, row.width, row.size);
-            continue;
-        }
-        if (kind == QLatin1String("Label")) {
-            textElement = b->AddLabel(name, text, row.left, row.top, row.width, row.height, fonteDe(row), alinhamentoDe(row.align));
-        } else if (kind == QLatin1String("DBText")) {
-            textElement = b->AddDBText(name, text, row.left, row.top, row.width, row.height, fonteDe(row),
-                                       alinhamentoDe(row.align), QString::fromLatin1(row.format));
-        } else if (kind == QLatin1String("DBMemo")) {
-            auto *memo = b->Add<TRMemo>(name);
-            memo->SetField(text);
-            memo->SetBounds(row.left, row.top, row.width, row.height);
-            memo->SetFont(fonteDe(row));
-            memo->SetAlignment(alinhamentoDe(row.align));
-            memo->SetStretch(options.contains(QLatin1String("Stretch")));
-            memo->SetWordWrap(options.contains(QLatin1String("WordWrap")));
-            textElement = memo;
-        } else if (kind == QLatin1String("SystemVariable")) {
-            auto *v = b->Add<TRSystemVariable>(name);
-            v->SetType(text == QLatin1String("PageNo") ? TRSystemVariable::PageNo : TRSystemVariable::PrintDate);
-            v->SetBounds(row.left, row.top, row.width, row.height);
-            v->SetFont(fonteDe(row));
-            v->SetAlignment(alinhamentoDe(row.align));
-            v->SetAutoSize(false);
-            textElement = v;
-        }
-        if (textElement && options.contains(QLatin1String("AutoSize"))) textElement->SetAutoSize(true);
-    }
-}
+// clang-format on
 
 // The rows of the query under the grid's captions; numbers to the right.
 class InconsistenciaModel : public TQueryModel {
@@ -274,12 +220,9 @@ void TF_ProcessarContabilizacaoInconsistencia::buildReport()
     r.PageSetup().SetOrientation(QPageLayout::Portrait);
     r.PageSetup().SetMargins(6.35, 6.35, 6.35, 19.05);
     r.SetDocumentName(QStringLiteral("Relação Inconsistências Contabilização"));
-    r.Header()->SetHeight(38.1);
-    r.Detail()->SetHeight(3.704);
-    r.Footer()->SetHeight(5.027);
-    montaRelatorio(r, kLayout, std::size(kLayout));
-    pplbEmpresa = static_cast<TRLabel *>(r.Header()->FindElement(QStringLiteral("pplbEmpresa")));
-    pplbPeriodo = static_cast<TRLabel *>(r.Header()->FindElement(QStringLiteral("pplbPeriodo")));
+    const ReportLayout::TBuiltReport built = ReportLayout::Build(r, kLayout);
+    pplbEmpresa = built.Get<TRLabel>(QStringLiteral("pplbEmpresa"));
+    pplbPeriodo = built.Get<TRLabel>(QStringLiteral("pplbPeriodo"));
     r.BeforePrint = [this] { RelatorioBeforePrint(nullptr); };
 
     ConnectGuarded(B_Imprime, &QToolButton::clicked, this, [this] { B_ImprimeClick(B_Imprime); });

@@ -113,6 +113,7 @@ private slots:
 
     void listGridColumnsAndFooter();
     void footerCountsWithThousandsSeparators();
+    void longListNumbersItsPagesWhole();
     void listHeaderTexts_data();
     void listHeaderTexts();
     void printedListToPdf();
@@ -381,6 +382,26 @@ void DataErroTest::footerCountsWithThousandsSeparators()
     TF_ProcessarContabilizacaoInconsistencia f(Application()->Owner());
     QCOMPARE(f.cxGrid1Footer->Summary(), QString("Total:1.234"));
     QCOMPARE(f.DS_Inconsistencia->rowCount(), 1234);
+}
+
+// Page numbers of two digits and more run past the page-number box, to the left.
+void DataErroTest::longListNumbersItsPagesWhole()
+{
+    erp->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 800) "
+              "INSERT INTO norda_fis__inconsistencia_contabilizacao SELECT 1, '2026-12-01', 'K' || i, 'Nota', 'NF', 'x' FROM n");
+    TF_ProcessarContabilizacaoInconsistencia f(Application()->Owner());
+    f.Relatorio->Generate();
+    const auto doc = f.Relatorio->Document();
+    QVERIFY(doc->PageCount() >= 10);
+    const TReportPage &tenth = doc->Page(9);
+    const auto number = std::find_if(tenth.items.begin(), tenth.items.end(), [&](const TDrawItem &it) {
+        return it.kind == TDrawItem::Text && doc->ItemText(it) == QLatin1String("10");
+    });
+    QVERIFY(number != tenth.items.end());
+    QVERIFY(number->autoSize || doc->TextWidth(number->font, QStringLiteral("10")) <= number->w);
+    // Still right-aligned: it ends where the box ends.
+    QVERIFY(qAbs(doc->ItemTextX(*number, QStringLiteral("10")) + doc->TextWidth(number->font, QStringLiteral("10"))
+                 - (number->x + number->w)) < 1e-3);
 }
 
 void DataErroTest::listHeaderTexts_data()
