@@ -47,6 +47,7 @@ private slots:
     void pdfAndSpreadsheet();
     void keptTogetherGroupIsWrittenOnce();
     void summaryTiesByTableNumber();
+    void invoicingWithoutSettlement();
     void screenGivesTheSameFigures();
 
 private:
@@ -260,6 +261,20 @@ void BatchTest::summaryTiesByTableNumber()
                           "SUMMARY,,,,,1.52,,101,12.000,58.51,123.48,24.000,149.26,125.00,1.90,"}));
     QCOMPARE(lines.filter(QRegularExpression("^DETAIL,10,")).size(), 2);
     QVERIFY(lines.contains("GRAND_TOTAL,,,,,1.31,,,13.000,78.63,324.73,30.000,190.26,525.00,6.90,"));
+}
+
+// February: order 2 invoiced, nothing settled. Every received figure and every rate is 0.
+void BatchTest::invoicingWithoutSettlement()
+{
+    const Result r = run({"--user", "TESTE", "--company", "1", "--from", "2026-02-01", "--to", "2026-02-28"});
+    QCOMPARE(r.errors, QString());
+    QCOMPARE(r.status, 0);
+    QCOMPARE(QString::fromUtf8(r.output),
+             QString::fromUtf8("HEADER,( 01) Empresa Teste Ltda,0 < Todos >,01/02/2026 a 28/02/2026,< Todas >\n"
+                               "DETAIL,10,Equipe Dez,2,\"2 Beta & Cia, Ltda\",1.50,2,205,5.000,40.00,400.00,0.000,0.00,0.00,0.00,1\n"
+                               "TEAM_TOTAL,10,Equipe Dez,,,,,,5.000,40.00,400.00,0.000,0.00,0.00,0.00,\n"
+                               "SUMMARY,,,,,0.00,,205,5.000,40.00,400.00,0.000,0.00,0.00,0.00,\n"
+                               "GRAND_TOTAL,,,,,0.00,,,5.000,40.00,400.00,0.000,0.00,0.00,0.00,\n"));
 }
 
 // The screen, driven in this process on the same database, prints the figures the batch wrote.

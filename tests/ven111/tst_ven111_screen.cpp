@@ -53,6 +53,8 @@ private slots:
     void lastDayCountsWhole_data();
     void lastDayCountsWhole();
     void previewShowsTheReport();
+    void previewWithAFailingAgentInTheBox();
+    void logoOfTheCurrentCompany();
     void printButtonPrints();
     void printedFormReadsRight();
 
@@ -63,6 +65,7 @@ private:
         TF_RComissoesFaturamentoLiquidacao::SetDate(form()->edtDataFatIni, a);
         TF_RComissoesFaturamentoLiquidacao::SetDate(form()->edtDataFatFim, b);
     }
+    bool previewAndClose(const QString &shot = QString());
     int scratchRows() { return erp->scalar("SELECT COUNT(*) FROM norda__clausula_in WHERE chave = 10").toInt(); }
 
     std::unique_ptr<ErpFixture> erp;
@@ -156,16 +159,25 @@ void Ven111ScreenTest::runChecks()
 void Ven111ScreenTest::agentCheck_data()
 {
     QTest::addColumn<int>("agent");
+    QTest::addColumn<int>("company");
+    QTest::addColumn<QString>("setup");
     QTest::addColumn<bool>("valid");
-    QTest::newRow("agent of ANA's teams with orders") << 3 << true;
-    QTest::newRow("unknown agent") << 999 << false;
-    QTest::newRow("agent of another team") << 6 << false;
+    QTest::newRow("agent of ANA's teams with orders") << 3 << 1 << QString() << true;
+    QTest::newRow("unknown agent") << 999 << 1 << QString() << false;
+    QTest::newRow("agent of another team") << 6 << 1 << QString() << false;
+    QTest::newRow("agent of ANA's teams without orders in the company")
+        << 3 << 2 << "DELETE FROM norda_ven__pedido WHERE codigo_representante = 3 AND codigo_empresa = 2" << false;
 }
 
 void Ven111ScreenTest::agentCheck()
 {
     QFETCH(int, agent);
+    QFETCH(int, company);
+    QFETCH(QString, setup);
     QFETCH(bool, valid);
+    if (!setup.isEmpty()) erp->exec(setup);
+    form()->cmbEmpresa->setCurrentIndex(form()->cmbEmpresa->findData(company));
+    QCOMPARE(form()->cmbEmpresa->currentData().toInt(), company);
     form()->show();
     QVERIFY(QTest::qWaitForWindowActive(form()));
     form()->edtRep->setFocus();
@@ -239,26 +251,66 @@ void Ven111ScreenTest::lastDayCountsWhole()
     QVERIFY_THROWS_EXCEPTION(EAbort, form()->PreparaRelatorio());
 }
 
-void Ven111ScreenTest::previewShowsTheReport()
+// Presses preview and closes the preview window once it shows the report; false when none came.
+bool Ven111ScreenTest::previewAndClose(const QString &shot)
 {
-    setPeriod(kFirst, kLast);
-    form()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form()));
     bool seen = false;
     QTimer::singleShot(0, this, [&] {
         QTRY_VERIFY(qobject_cast<TF_Preview *>(QApplication::activeModalWidget()));
         auto *preview = qobject_cast<TF_Preview *>(QApplication::activeModalWidget());
         QTRY_VERIFY(preview->Executed);
         seen = true;
-        preview->grab().save(QStringLiteral("/tmp/shots-ven111/TF_Preview_VEN111.png"));
+        if (!shot.isEmpty()) preview->grab().save(shot);
         preview->close();
     });
     QTest::mouseClick(form()->B_Visualiza, Qt::LeftButton);
-    QVERIFY(seen);
+    return seen;
+}
+
+void Ven111ScreenTest::previewShowsTheReport()
+{
+    setPeriod(kFirst, kLast);
+    form()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form()));
+    QVERIFY(previewAndClose(QStringLiteral("/tmp/shots-ven111/TF_Preview_VEN111.png")));
     QVERIFY(boxes.isEmpty());
     QVERIFY(!form()->BotaoClicado);
     QCOMPARE(form()->ppRelatorio.DeviceType(), QStringLiteral("Screen"));
     QVERIFY(form()->ppRelatorio.AllowPrintToFile());
+}
+
+// Preview pressed while the agent box still holds a code that fails the check: the check runs
+// as the focus leaves the box, warns, empties the box, and the run goes on for every agent.
+void Ven111ScreenTest::previewWithAFailingAgentInTheBox()
+{
+    setPeriod(kFirst, kLast);
+    form()->show();
+    QVERIFY(QTest::qWaitForWindowActive(form()));
+    form()->edtRep->setFocus();
+    form()->edtRep->setValue(999);
+    QVERIFY(previewAndClose());
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.at(0).text, QStringLiteral("Representante Inválido! Não Cadastrado no Sistema ou não pertence a esta equipe!"));
+    QCOMPARE(form()->edtRep->Value(), 0.0);
+    QCOMPARE(form()->Q_Relatorio->ParamByName("codigo_representante").Value().toDouble(), 0.0);
+    QCOMPARE(form()->Design().Get<TRLabel>("ppAgenteRelatorio")->Caption(), QStringLiteral("0 "));
+    QVERIFY(!form()->Q_Relatorio->IsEmpty());
+}
+
+// The header's logo is the connection's current company's (1), whichever company is chosen.
+void Ven111ScreenTest::logoOfTheCurrentCompany()
+{
+    auto logoOf = [&](int company) {
+        return QImage::fromData(
+            erp->scalar(QString("SELECT logotipo FROM norda_fis__empresa WHERE codigo_empresa = %1").arg(company)).toByteArray());
+    };
+    const QImage current = logoOf(1), chosen = logoOf(2);
+    QVERIFY(!current.isNull() && !chosen.isNull() && current != chosen);
+    form()->cmbEmpresa->setCurrentIndex(form()->cmbEmpresa->findData(2));
+    setPeriod(kFirst, kLast);
+    form()->PreparaRelatorio();
+    form()->ppRelatorio.Generate();
+    QVERIFY(form()->Design().Get<TRImage>("ppImage1")->Picture() == current);
 }
 
 void Ven111ScreenTest::printButtonPrints()
