@@ -7,6 +7,7 @@
 // the scenario as written, zeep being unable to write an encoded array.
 #include "SoapTestUtil.h"
 #include "WSCTe.h"
+#include "WSCargas.h"
 #include "WSIntegracaoRavex.h"
 #include "WSIntegracaoSafeTrace.h"
 #include "WSMDFe.h"
@@ -243,7 +244,7 @@ private slots:
         VERIFY_REQUEST_VALID("tms/tempuri.xsd", "ICTe", "VerificarSituacaoCTe");
     }
 
-    // Contracts nested three deep, decimals exact, dates in three zones, nil members.
+    // Contracts nested three deep, decimals exact, dates in three zones and without one, nil members.
     void cte_BuscarDadosAverbacao()
     {
         auto svc = proxyTo<WSCTe::ICTe>("ICTe");
@@ -292,6 +293,10 @@ private slots:
         const WSCTe::DadosAverbacao2 *e = r->Objeto()[1];
         QCOMPARE(e->Forma(), WSCTe::FormaAverbacaoCTE::Definitiva);
         QCOMPARE(e->Percentual()->DecimalString(), QStringLiteral("7.25"));
+        // A local time without a zone stays without one.
+        QCOMPARE(e->DataRetorno()->Date(), QDate(2026, 12, 14));
+        QCOMPARE(e->DataRetorno()->Time(), QTime(8, 0));
+        QVERIFY(!e->DataRetorno()->HasZone());
         QVERIFY(!e->Adicional_Specified());
         QVERIFY(!e->ApoliceSeguroAverbacao_Specified());
         QVERIFY(!e->Status_Specified());
@@ -476,6 +481,31 @@ private slots:
         QCOMPARE(r->Objeto(), WSNFe::RetornoSolicitacaoCancelamento::CancelamentoRejeitado);
         VERIFY_REQUEST_VALID("tms/tempuri.xsd", "INFe", "SolicitarCancelamentoDoPedido");
     }
+    // ------------------------------------------------------------------ ICargas
+
+    // No parameters: an empty operation element; a nil payload back.
+    void cargas_BuscarCargasPorTransportador()
+    {
+        auto svc = proxyTo<WSCargas::ICargas>("ICargas");
+        PEER_CALL(r, svc->BuscarCargasPorTransportador());
+        QCOMPARE(r->CodigoMensagem(), 204);
+        QCOMPARE(r->Mensagem(), QStringLiteral("Nenhuma carga"));
+        QVERIFY(r->Objeto_Specified());
+        QCOMPARE(r->Objeto().Length(), 0);
+        QVERIFY(r->Status_Specified());
+        QVERIFY(!r->Status());
+        VERIFY_REQUEST_VALID("tms/tempuri.xsd", "ICargas", "BuscarCargasPorTransportador");
+    }
+
+    // A date and time that travels as text.
+    void cargas_InformarInicioViagemCarga()
+    {
+        auto svc = proxyTo<WSCargas::ICargas>("ICargas");
+        PEER_CALL(r, svc->InformarInicioViagemCarga(12, QStringLiteral("15/12/2026 06:00")));
+        QVERIFY(r->Objeto());
+        VERIFY_REQUEST_VALID("tms/tempuri.xsd", "ICargas", "InformarInicioViagemCarga");
+    }
+
     // ------------------------------------------------------------------ route monitoring
 
     // Trip, delivery, invoice and item nested four deep; required members written with their

@@ -92,7 +92,7 @@ SCENARIOS = {
              "Status": "AgCancelamento",
              "Tipo": "Cancelamento",
              "tentativasIntegracao": 3},
-            {"Forma": "Definitiva", "Percentual": Decimal("7.25")},
+            {"DataRetorno": datetime.datetime(2026, 12, 14, 8, 0, 0), "Forma": "Definitiva", "Percentual": Decimal("7.25")},
         ]})},
     },
     ("/ICTe", "EnviarArquivoXMLCTe"): {
@@ -178,6 +178,19 @@ SCENARIOS = {
         "response": {"SolicitarCancelamentoDoPedidoResult": ok("CancelamentoRejeitado")},
     },
 }
+
+# ---------------------------------------------------------------------- freight loads
+SCENARIOS.update({
+    ("/ICargas", "BuscarCargasPorTransportador"): {
+        "request": {},
+        "response": {"BuscarCargasPorTransportadorResult": {"CodigoMensagem": 204, "Mensagem": "Nenhuma carga", "Objeto": Nil,
+                                                            "Status": False}},
+    },
+    ("/ICargas", "InformarInicioViagemCarga"): {
+        "request": {"protocoloCarga": 12, "dataHora": "15/12/2026 06:00"},
+        "response": {"InformarInicioViagemCargaResult": ok(True)},
+    },
+})
 
 # ---------------------------------------------------------------------- route monitoring
 BEGIN = datetime.datetime(2026, 12, 15, 9, 0, 0, 0, BRT)

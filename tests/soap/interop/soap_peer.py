@@ -68,6 +68,7 @@ PORTS = {
     "/ICTe": ("tms/TMS.wsdl", "{http://tempuri.org/}ICTeSoap"),
     "/IMDFe": ("tms/TMS.wsdl", "{http://tempuri.org/}IMDFeSoap"),
     "/INFe": ("tms/TMS.wsdl", "{http://tempuri.org/}INFeSoap"),
+    "/ICargas": ("tms/TMS.wsdl", "{http://tempuri.org/}ICargasSoap"),
     "/Ravex": ("ravex/Service.wsdl", "{http://www.ravex.com.br/sivirafull/Service.asmx}SiviraFullWebServiceSoap"),
     "/SafeTrace": ("safetrace/LeitorCarnesWS.wsdl", "{http://ws.safetrace.com.br/}LeitorCarnesWSSoap"),
     "/Cep": ("cep/ISDMCep.wsdl", "{urn:U_SDM-ISDMCep}ISDMCepbinding"),
