@@ -315,6 +315,20 @@ private slots:
         VERIFY_REQUEST_VALID("tms/tempuri.xsd", "ICTe", "EnviarArquivoXMLCTe");
     }
 
+    // An operation the peer's description lacks: its Fault, raised as such, names the SOAP
+    // action our side sent.
+    void cte_faultFromPeer()
+    {
+        auto svc = proxyTo<WSCTe::ICTe>("ICTe");
+        try {
+            svc->ConfirmarIntegracaoCTeComplementar(1);
+            QFAIL("no Fault raised");
+        } catch (const soap::ERemotableException &e) {
+            QCOMPARE(e.FaultCode(), QStringLiteral("s:Client"));
+            QCOMPARE(e.FaultString(), QStringLiteral("unknown SOAP action \"http://tempuri.org/ICTe/ConfirmarIntegracaoCTeComplementar\""));
+        }
+    }
+
     // ------------------------------------------------------------------ IMDFe
 
     void mdfe_AtualizarSituacaoMDFeAquaviario()

@@ -22,6 +22,8 @@ import os
 import sys
 import threading
 
+sys.dont_write_bytecode = True  # nothing written into the source tree
+
 from lxml import etree
 import zeep
 from zeep.xsd.context import XmlParserContext
