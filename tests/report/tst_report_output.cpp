@@ -3,7 +3,9 @@
 #include "ReportFixture.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/report/PdfOutput.h"
 
+#include <QBuffer>
 #include <QLocale>
 #include <QPrinter>
 #include <QProcess>
@@ -64,7 +66,8 @@ private slots:
         SampleReport s;
         s.addGroup("A", 15);
         s.addGroup(QString::fromUtf8("Ação"), 15);
-        s.report.Summary()->AddLabel("acc", QString::fromUtf8("São João çÇ ãõ éÉ"), 0, 1, 38, 4, TRFont::Make(8));
+        s.report.Summary()->AddLabel("acc", QString::fromUtf8("São João çÇ ãõ éÉ nº 1ª €5"), 0, 1, 60, 4,
+                                     TRFont::Make(8));
         const QString path = dir.filePath("pos.pdf");
         s.report.PrintToPdf(path);
         const TReportDocument &doc = *s.report.Document();
@@ -100,8 +103,81 @@ private slots:
         QCOMPARE(page, doc.PageCount());
         QVERIFY(checked > 60);
         const QString text = run("pdftotext", {path, "-"});
-        QVERIFY2(text.contains(QString::fromUtf8("São João çÇ ãõ éÉ")), qPrintable(text));
+        QVERIFY2(text.contains(QString::fromUtf8("São João çÇ ãõ éÉ nº 1ª €5")), qPrintable(text));
         QVERIFY(text.contains(QString::fromUtf8("Ação15")));
+    }
+
+    // A picture shown on every page is stored once and drawn upright where the screen has it;
+    // one with transparency keeps it.
+    void pdfPicturesStoredOnce()
+    {
+        QTemporaryDir dir;
+        SampleReport s;
+        for (int i = 0; i < 12; ++i) s.addGroup(QString::number(i), 5);
+        QImage logo(40, 20, QImage::Format_RGB32);
+        logo.fill(Qt::blue);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 40; ++x) logo.setPixel(x, y, qRgb(255, 0, 0));    // red on top
+        auto *shown = s.report.Header()->Add<TRImage>("logo");
+        shown->SetPicture(logo);
+        shown->SetBounds(40, 0, 20, 9);
+        QImage stamp(10, 10, QImage::Format_ARGB32);
+        stamp.fill(qRgba(0, 0, 0, 0));
+        auto *faint = s.report.Summary()->Add<TRImage>("stamp");
+        faint->SetPicture(stamp);
+        faint->SetBounds(0, 0, 5, 5);
+        const QString path = dir.filePath("pictures.pdf");
+        s.report.PrintToPdf(path);
+        const int pages = s.report.Document()->PageCount();
+        QVERIFY(pages > 3);
+
+        const QStringList rows = run("pdfimages", {"-list", path}).split('\n', Qt::SkipEmptyParts).mid(2);
+        QSet<QString> objects;
+        int drawn = 0, masks = 0;
+        for (const QString &row : rows) {
+            const QStringList f = row.simplified().split(' ');
+            if (f.size() < 12) continue;
+            if (f[2] == "image") {
+                ++drawn;
+                objects << f[10];
+            } else if (f[2] == "smask") {
+                ++masks;
+            }
+        }
+        QCOMPARE(drawn, pages + 1);
+        QCOMPARE(objects.size(), 2);
+        QCOMPARE(masks, 1);
+
+        // Page 2 at 72 dpi: red above, blue below, in the logo's box (10 mm margin).
+        QVERIFY(run("pdftoppm", {"-png", "-r", "72", "-f", "2", "-l", "2", "-singlefile", path, dir.filePath("p2")})
+                    .isEmpty());
+        const QImage page(dir.filePath("p2.png"));
+        QVERIFY(!page.isNull());
+        auto at = [&](double xmm, double ymm) { return page.pixel(int(xmm / 25.4 * 72), int(ymm / 25.4 * 72)); };
+        QCOMPARE(at(60, 12), qRgb(255, 0, 0));
+        QCOMPARE(at(60, 17), qRgb(0, 0, 255));
+    }
+
+    // The writer on its own: a document without pages (one blank page: readers refuse none)
+    // and texts that print nothing still make a PDF that readers open.
+    void pdfWithoutPagesOrText()
+    {
+        QBuffer empty;
+        empty.open(QIODevice::WriteOnly);
+        TPdfOutput::Write(TReportDocument(), empty, QString(), QStringLiteral("Velmora"));
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.filePath("empty.pdf"), empty.data()));
+        QCOMPARE(pdfPages(dir.filePath("empty.pdf")), 1);
+        QVERIFY(run("pdftotext", {dir.filePath("empty.pdf"), "-"}).trimmed().isEmpty());
+
+        SampleReport s;
+        s.report.Header()->AddLabel("blank", QString(), 0, 5, 20, 4, TRFont::Make(8));
+        s.report.Header()->AddLabel("spaces", "   ", 20, 5, 20, 4, TRFont::Make(8, false, true));
+        s.addGroup("A", 0);
+        const QString path = dir.filePath("blank.pdf");
+        s.report.PrintToPdf(path);
+        QCOMPARE(pdfPages(path), s.report.Document()->PageCount());
+        QVERIFY(run("pdftotext", {path, "-"}).contains("HDR"));
     }
 
     void pdfReplacesExistingFile()
