@@ -2,6 +2,10 @@
 
 #include "platform/core/Exceptions.h"
 
+#include <QFile>
+
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -57,14 +61,48 @@ QByteArray psSafe(const QByteArray &name)
 }
 }
 
+QRawFont TPdfFont::WithTables(const QRawFont &face, const QString &family)
+{
+    if (!face.fontTable("head").isEmpty()) return face;
+    // Qt hands out no tables of PostScript-outline faces: the file fontconfig gives for the
+    // same family and style is read instead, within the same budget as a table.
+    const QByteArray familyName = face.familyName().toUtf8(), styleName = face.styleName().toUtf8();
+    FcPattern *pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(familyName.constData()));
+    FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8 *>(styleName.constData()));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern *match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    QString path, matchedFamily;
+    int index = -1;
+    FcChar8 *value = nullptr;
+    if (match && FcPatternGetString(match, FC_FILE, 0, &value) == FcResultMatch)
+        path = QString::fromUtf8(reinterpret_cast<const char *>(value));
+    if (match && FcPatternGetString(match, FC_FAMILY, 0, &value) == FcResultMatch)
+        matchedFamily = QString::fromUtf8(reinterpret_cast<const char *>(value));
+    if (match) FcPatternGetInteger(match, FC_INDEX, 0, &index);
+    if (match) FcPatternDestroy(match);
+    QFile file(path);
+    // One face per file only: Qt loads the first face of data it is given.
+    if (path.isEmpty() || index != 0 || matchedFamily != face.familyName() || file.size() > kMaxTableBytes
+        || !file.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("O arquivo da fonte \"%1\" não foi encontrado para o PDF.").arg(family));
+    QRawFont loaded(file.read(kMaxTableBytes), face.pixelSize(), face.hintingPreference());
+    if (!loaded.isValid() || loaded.fontTable("head").isEmpty())
+        throw Exception(QStringLiteral("A fonte \"%1\" não pôde ser usada no PDF.").arg(family));
+    return loaded;
+}
+
 TPdfFont::TPdfFont(const QRawFont &raw, const QString &family) : m_raw(raw), m_family(family)
 {
     m_head = table("head", true, 54);
     m_hhea = table("hhea", true, 36);
     m_maxp = table("maxp", true, 6);
     m_hmtx = table("hmtx", true);
-    m_loca = table("loca", true);
-    m_glyf = table("glyf", true);
+    m_loca = table("loca", false);
+    m_glyf = table("glyf", false);
     m_cvt = table("cvt ", false);
     m_fpgm = table("fpgm", false);
     m_prep = table("prep", false);
@@ -74,7 +112,12 @@ TPdfFont::TPdfFont(const QRawFont &raw, const QString &family) : m_raw(raw), m_f
     for (int i = 0; i < 4; ++i) m_bbox[i] = s16(m_head, 36 + 2 * i);
     m_glyphCount = u16(m_maxp, 4);
     m_metricCount = u16(m_hhea, 34);
-    const qsizetype locaNeeded = qsizetype(m_glyphCount + 1) * (m_longLoca ? 4 : 2);
+    if (m_glyf.isEmpty() || m_loca.isEmpty()) {
+        // PostScript outlines: the font goes whole (the PDF reads OpenType as it stands).
+        m_cff = table("CFF ", true);
+        for (const char *tag : {"OS/2", "cmap", "name", "post"}) m_extra.emplace_back(tag, table(tag, false));
+    }
+    const qsizetype locaNeeded = m_cff.isEmpty() ? qsizetype(m_glyphCount + 1) * (m_longLoca ? 4 : 2) : 0;
     if (m_unitsPerEm < 16 || m_glyphCount == 0 || m_metricCount == 0 || m_metricCount > m_glyphCount
         || m_hmtx.size() < qsizetype(m_metricCount) * 4 || m_loca.size() < locaNeeded)
         throw Exception(QStringLiteral("A fonte \"%1\" está danificada e não pode ir para o PDF.").arg(m_family));
@@ -183,6 +226,7 @@ TPdfFont::Span TPdfFont::glyphSpan(quint32 glyph) const
 
 QByteArray TPdfFont::FontName() const
 {
+    if (IsWhole()) return m_psName;
     // The subset tag names which glyphs this copy holds.
     quint32 h = 2166136261u;
     for (quint32 g = 0; g < m_glyphCount; ++g)
@@ -258,8 +302,14 @@ QByteArray TPdfFont::ToUnicode() const
     return out;
 }
 
-QByteArray TPdfFont::SubsetProgram() const
+QByteArray TPdfFont::Program() const
 {
+    if (IsWhole()) {
+        std::vector<std::pair<const char *, const QByteArray *>> tables{
+                {"CFF ", &m_cff}, {"head", &m_head}, {"hhea", &m_hhea}, {"hmtx", &m_hmtx}, {"maxp", &m_maxp}};
+        for (const auto &[tag, data] : m_extra) tables.emplace_back(tag, &data);
+        return sfnt(tables, 0x4f54544f);    // 'OTTO'
+    }
     // The used glyphs and the parts of composite glyphs they are made of; every glyph is
     // visited once, so the work is bounded by the glyph table.
     std::vector<bool> keep(m_used);
@@ -301,38 +351,40 @@ QByteArray TPdfFont::SubsetProgram() const
     head[50] = 0;
     head[51] = 1;                                   // long offsets
 
-    struct Table {
-        const char *tag;
-        const QByteArray *data;
-    };
-    const Table tables[] = {{"cvt ", &m_cvt}, {"fpgm", &m_fpgm}, {"glyf", &glyf}, {"head", &head},
-                            {"hhea", &m_hhea}, {"hmtx", &m_hmtx}, {"loca", &loca}, {"maxp", &m_maxp},
-                            {"prep", &m_prep}};
-    int count = 0;
-    for (const Table &t : tables) count += t.data->isEmpty() ? 0 : 1;
+    return sfnt({{"cvt ", &m_cvt}, {"fpgm", &m_fpgm}, {"glyf", &glyf}, {"head", &head}, {"hhea", &m_hhea},
+                 {"hmtx", &m_hmtx}, {"loca", &loca}, {"maxp", &m_maxp}, {"prep", &m_prep}},
+                0x00010000);
+}
+
+QByteArray TPdfFont::sfnt(std::vector<std::pair<const char *, const QByteArray *>> tables, quint32 version)
+{
+    // The directory lists the tables sorted by tag; empty ones are left out.
+    tables.erase(std::remove_if(tables.begin(), tables.end(), [](const auto &t) { return t.second->isEmpty(); }),
+                 tables.end());
+    std::sort(tables.begin(), tables.end(),
+              [](const auto &a, const auto &b) { return std::memcmp(a.first, b.first, 4) < 0; });
+    const int count = int(tables.size());
     int pow2 = 1, log2 = 0;
     while (pow2 * 2 <= count) {
         pow2 *= 2;
         ++log2;
     }
     QByteArray out;
-    put32(out, 0x00010000);
+    put32(out, version);
     put16(out, quint16(count));
     put16(out, quint16(pow2 * 16));
     put16(out, quint16(log2));
     put16(out, quint16(count * 16 - pow2 * 16));
     quint32 offset = quint32(12 + count * 16);
-    for (const Table &t : tables) {
-        if (t.data->isEmpty()) continue;
-        out.append(t.tag, 4);
-        put32(out, checksum(*t.data));
+    for (const auto &[tag, data] : tables) {
+        out.append(tag, 4);
+        put32(out, checksum(*data));
         put32(out, offset);
-        put32(out, quint32(t.data->size()));
-        offset += quint32((t.data->size() + 3) & ~3);
+        put32(out, quint32(data->size()));
+        offset += quint32((data->size() + 3) & ~3);
     }
-    for (const Table &t : tables) {
-        if (t.data->isEmpty()) continue;
-        out += *t.data;
+    for (const auto &[tag, data] : tables) {
+        out += *data;
         while (out.size() % 4) out.append('\0');
     }
     return out;

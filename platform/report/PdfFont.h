@@ -12,6 +12,9 @@
 
 class TPdfFont {
 public:
+    // `face`, or when Qt does not give its tables, the same face read from its file.
+    static QRawFont WithTables(const QRawFont &face, const QString &family);
+
     // Reads the font's tables (each within a size budget); raises Exception when the font
     // has no TrueType outlines or its tables do not hold together.
     TPdfFont(const QRawFont &raw, const QString &family);
@@ -23,12 +26,15 @@ public:
     quint32 GlyphCount() const { return m_glyphCount; }
 
     // Dictionary entries and streams of the embedded font.
-    QByteArray FontName() const;            // subset tag + PostScript name
+    QByteArray FontName() const;            // PostScript name, with a tag when a subset
     QByteArray Descriptor() const;          // font descriptor entries but /FontFile2
     // The /W array of the glyphs with a width (negative: none) in `widths`, by glyph.
     static QByteArray WidthsArray(const std::vector<double> &widths);
     QByteArray ToUnicode() const;           // the CMap program
-    QByteArray SubsetProgram() const;       // the sfnt with only the used outlines
+    // The embedded program: TrueType with only the used outlines (ids unchanged), or, for
+    // PostScript outlines, the whole font as OpenType.
+    QByteArray Program() const;
+    bool IsWhole() const { return !m_cff.isEmpty(); }
 
 private:
     QByteArray table(const char *tag, bool required, int minSize = 0) const;
@@ -36,11 +42,13 @@ private:
         quint32 start, end;
     };
     Span glyphSpan(quint32 glyph) const;
+    static QByteArray sfnt(std::vector<std::pair<const char *, const QByteArray *>> tables, quint32 version);
 
     QRawFont m_raw;
     QString m_family;
     QByteArray m_psName;
-    QByteArray m_head, m_hhea, m_maxp, m_hmtx, m_loca, m_glyf, m_cvt, m_fpgm, m_prep;
+    QByteArray m_head, m_hhea, m_maxp, m_hmtx, m_loca, m_glyf, m_cvt, m_fpgm, m_prep, m_cff;
+    std::vector<std::pair<const char *, QByteArray>> m_extra;   // further tables of a whole font
     quint32 m_glyphCount = 0;
     quint32 m_metricCount = 0;
     double m_unitsPerEm = 1000;

@@ -173,6 +173,7 @@ private:
     std::string m_deflated;
     GState m_gs, m_saved;
     bool m_inText = false;
+    bool m_openType = false;            // a font went in whole, as OpenType
     double m_lineX = 0, m_lineY = 0;    // text line origin inside BT (pt)
 
     std::vector<int> m_docFontToPdf;    // document font -> index in m_fonts
@@ -276,18 +277,18 @@ int TPdfWriterState::font(int docFont)
     if (m_docFontToPdf.size() <= size_t(docFont)) m_docFontToPdf.resize(size_t(docFont) + 1, -1);
     const TReportDocument::FontEntry &fe = m_doc.m_fonts.at(size_t(docFont));
     // The font file Qt draws the screen with, so the same outlines and widths.
-    const QRawFont raw = QRawFont::fromFont(fe.font);
-    if (!raw.isValid())
+    const QRawFont screen = QRawFont::fromFont(fe.font);
+    if (!screen.isValid())
         throw Exception(QStringLiteral("A fonte \"%1\" não pôde ser usada no PDF.").arg(fe.spec.family));
-    const QString face = raw.familyName() + QChar(0x1f) + raw.styleName() + QChar(0x1f)
-        + QString::number(int(raw.weight())) + QChar(0x1f) + QString::number(int(raw.style()));
+    const QString face = screen.familyName() + QChar(0x1f) + screen.styleName() + QChar(0x1f)
+        + QString::number(int(screen.weight())) + QChar(0x1f) + QString::number(int(screen.style()));
     auto hit = m_fileByFace.find(face);
     int file;
     if (hit != m_fileByFace.end()) {
         file = hit->second;
     } else {
         file = int(m_files.size());
-        m_files.push_back(std::make_unique<TPdfFont>(raw, fe.spec.family));
+        m_files.push_back(std::make_unique<TPdfFont>(TPdfFont::WithTables(screen, fe.spec.family), fe.spec.family));
         m_fileByFace.emplace(face, file);
     }
     const auto key = std::make_pair(file, fe.spec.size);
@@ -567,14 +568,18 @@ void TPdfWriterState::writeResources()
     for (size_t file = 0; file < m_files.size(); ++file) {
         // One program, descriptor and character map per font file; one font per size.
         const TPdfFont &f = *m_files[file];
-        const QByteArray program = f.SubsetProgram();
+        // TrueType outlines as a CIDFontType2 subset; PostScript ones whole, as OpenType.
+        const bool whole = f.IsWhole();
+        m_openType = m_openType || whole;
+        const QByteArray program = f.Program();
         const std::string name = f.FontName().toStdString();
         const int fontFile = beginObject();
-        std::string length1 = " /Length1 ";
-        appendInt(length1, program.size());
+        std::string length1 = whole ? " /Subtype /OpenType" : " /Length1 ";
+        if (!whole) appendInt(length1, program.size());
         stream(program.constData(), size_t(program.size()), length1);
         const int descriptor = beginObject();
-        m_buf += "<< /Type /FontDescriptor /FontName /" + name + ' ' + f.Descriptor().toStdString() + " /FontFile2 ";
+        m_buf += "<< /Type /FontDescriptor /FontName /" + name + ' ' + f.Descriptor().toStdString()
+            + (whole ? " /FontFile3 " : " /FontFile2 ");
         appendInt(m_buf, fontFile);
         m_buf += " 0 R >>\n";
         endObject();
@@ -584,11 +589,11 @@ void TPdfWriterState::writeResources()
         for (size_t i = 0; i < m_fonts.size(); ++i) {
             if (m_fonts[i].file != int(file)) continue;
             const int cid = beginObject();
-            m_buf += "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name
+            m_buf += std::string("<< /Type /Font /Subtype ") + (whole ? "/CIDFontType0" : "/CIDFontType2") + " /BaseFont /" + name
                 + " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor ";
             appendInt(m_buf, descriptor);
-            m_buf += " 0 R /CIDToGIDMap /Identity /W " + TPdfFont::WidthsArray(m_fonts[i].widths).toStdString()
-                + " >>\n";
+            m_buf += whole ? " 0 R" : " 0 R /CIDToGIDMap /Identity";
+            m_buf += " /W " + TPdfFont::WidthsArray(m_fonts[i].widths).toStdString() + " >>\n";
             endObject();
             const int type0 = beginObject();
             m_buf += "<< /Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding /Identity-H /DescendantFonts [";
@@ -651,7 +656,8 @@ void TPdfWriterState::Write(const QString &title, const QString &creator)
     m_buf += "] >>\n";
     endObject();
     beginObject(kCatalog);
-    m_buf += "<< /Type /Catalog /Pages 2 0 R >>\n";
+    // OpenType font programs came with PDF 1.6.
+    m_buf += m_openType ? "<< /Type /Catalog /Version /1.6 /Pages 2 0 R >>\n" : "<< /Type /Catalog /Pages 2 0 R >>\n";
     endObject();
     beginObject(kInfo);
     m_buf += "<< /Title " + textString(title) + " /Creator " + textString(creator) + " /Producer "

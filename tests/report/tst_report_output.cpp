@@ -15,11 +15,12 @@
 #include <unistd.h>
 
 namespace {
-QString run(const QString &program, const QStringList &args)
+QString run(const QString &program, const QStringList &args, QString *errors = nullptr)
 {
     QProcess p;
     p.start(program, args);
     p.waitForFinished(30000);
+    if (errors) *errors = QString::fromUtf8(p.readAllStandardError());
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 int pdfPages(const QString &file)
@@ -105,6 +106,35 @@ private slots:
         const QString text = run("pdftotext", {path, "-"});
         QVERIFY2(text.contains(QString::fromUtf8("São João çÇ ãõ éÉ nº 1ª €5")), qPrintable(text));
         QVERIFY(text.contains(QString::fromUtf8("Ação15")));
+    }
+
+    // TrueType faces go in as subsets, PostScript-outline ones whole; either way the text
+    // comes back with its accents and readers draw it without complaint.
+    void pdfFontKinds_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("listed");
+        QTest::newRow("TrueType") << "Arial" << "[A-Z]{6}\\+LiberationSans-Italic\\s+CID TrueType\\s+Identity-H\\s+yes yes yes";
+        QTest::newRow("PostScript outlines") << "URW Bookman" << "URWBookman-LightItalic\\s+CID Type 0C \\(OT\\)\\s+Identity-H\\s+yes no  yes";
+    }
+    void pdfFontKinds()
+    {
+        QFETCH(QString, family);
+        QFETCH(QString, listed);
+        QTemporaryDir dir;
+        SampleReport s;
+        TRFont f = TRFont::Make(9, false, true);
+        f.family = family;
+        s.report.Header()->AddLabel("face", QString::fromUtf8("Ação nº 7 – Índio"), 0, 5, 60, 4, f);
+        s.addGroup("A", 2);
+        const QString path = dir.filePath("fonts.pdf");
+        s.report.PrintToPdf(path);
+        const QString fonts = run("pdffonts", {path});
+        QVERIFY2(QRegularExpression(listed).match(fonts).hasMatch(), qPrintable(fonts));
+        QVERIFY(run("pdftotext", {path, "-"}).contains(QString::fromUtf8("Ação nº 7 – Índio")));
+        QString errors;
+        run("pdftoppm", {"-r", "50", "-png", path, dir.filePath("p")}, &errors);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors));
     }
 
     // A picture shown on every page is stored once and drawn upright where the screen has it;
