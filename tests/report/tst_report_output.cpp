@@ -3,6 +3,7 @@
 #include "ReportFixture.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/report/PdfFont.h"
 #include "platform/report/PdfOutput.h"
 
 #include <QBuffer>
@@ -135,6 +136,47 @@ private slots:
         QString errors;
         run("pdftoppm", {"-r", "50", "-png", path, dir.filePath("p")}, &errors);
         QVERIFY2(errors.isEmpty(), qPrintable(errors));
+    }
+
+    // A font file is outside input: offsets past its tables are refused with a message, and a
+    // composite glyph made of itself does not loop.
+    void pdfDamagedFont_data()
+    {
+        QTest::addColumn<bool>("loop");
+        QTest::newRow("glyph past the outlines") << false;
+        QTest::newRow("glyph made of itself") << true;
+    }
+    void pdfDamagedFont()
+    {
+        QFETCH(bool, loop);
+        QByteArray data = readFile("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
+        QVERIFY(data.size() > 1000);
+        auto u16 = [&](int at) { return (uchar(data[at]) << 8) | uchar(data[at + 1]); };
+        auto tableAt = [&](const char *tag) {
+            for (int i = 0; i < u16(4); ++i)
+                if (data.mid(12 + 16 * i, 4) == tag) return (u16(12 + 16 * i + 8) << 16) | u16(12 + 16 * i + 10);
+            return -1;
+        };
+        const int head = tableAt("head"), loca = tableAt("loca"), glyf = tableAt("glyf");
+        QVERIFY(head > 0 && loca > 0 && glyf > 0);
+        QCOMPARE(u16(head + 50), 0);    // short offsets
+        const quint32 a = QRawFont(data, 12).glyphIndexesForString("A").value(0);
+        QVERIFY(a > 0);
+        if (loop) {
+            // numberOfContours -1, a box, then one part: flags 0 (byte offsets), glyph a.
+            const int at = glyf + u16(loca + int(a) * 2) * 2;
+            const char composite[] = {'\xff', '\xff', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, char(a >> 8), char(a & 0xff), 0, 0};
+            data.replace(at, sizeof composite, composite, sizeof composite);
+        } else {
+            data[loca + int(a) * 2 + 2] = '\xff';
+            data[loca + int(a) * 2 + 3] = '\xff';
+        }
+        const QRawFont raw(data, 12);
+        QVERIFY(raw.isValid());
+        TPdfFont font(raw, "Damaged");
+        QCOMPARE(font.Glyph(U'A'), quint16(a));
+        if (loop) QVERIFY(font.Program().size() > 1000);
+        else QVERIFY_THROWS_EXCEPTION(Exception, font.Program());
     }
 
     // A picture shown on every page is stored once and drawn upright where the screen has it;
