@@ -4,9 +4,10 @@ set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config
       qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-tools-dev qt6-tools-dev-tools
       qt6-l10n-tools qt6-translations-l10n libgl-dev
-      libxlsxwriter-dev libsqlite3-dev libbenchmark-dev libcairo2-dev
+      libxlsxwriter-dev libsqlite3-dev libbenchmark-dev zlib1g-dev libfontconfig-dev
       clang libclang-rt-14-dev
-      fonts-liberation poppler-utils unzip xauth xvfb openbox x11-utils)
+      fonts-liberation poppler-utils unzip xauth xvfb openbox x11-utils
+      python3-zeep libxml2-utils)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,265 +1,689 @@
 #include "PdfOutput.h"
 
+#include "PdfFont.h"
 #include "ReportDocument.h"
 
 #include "platform/core/Exceptions.h"
 
+#include <QDateTime>
 #include <QFontMetricsF>
 #include <QIODevice>
 #include <QImage>
+#include <QRawFont>
 
-#include <cairo-pdf.h>
-#include <cairo.h>
+#include <zlib.h>
 
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
 constexpr double kPtPerMm = 72.0 / 25.4;
-// Characters whose glyphs are looked up once per font; the rest go through cairo's own
-// text path.
-constexpr int kCachedChars = 0x3000;
-constexpr unsigned long kUnknownGlyph = ~0ul;
 // A zero-width pen is the thinnest line the device draws: one dot at 600 dpi.
-constexpr double kHairlineMm = 25.4 / 600;
+constexpr double kHairlinePt = 72.0 / 600;
+// A dense page stream shrinks to a quarter at level 3; the higher levels save a tenth more
+// for up to twice the time.
+constexpr int kDeflateLevel = 3;
+// Output is handed to the device in blocks of this size.
+constexpr size_t kFlushBytes = 1 << 18;
+// Glyph positions drift from the layout's advances by rounding; past this (points) the
+// string gets a correction.
+constexpr double kDriftPt = 0.01;
 
-cairo_status_t writeTo(void *closure, const unsigned char *data, unsigned int length)
+// Appends numbers as PDF wants them: no exponent, at most `decimals` places, no trailing zeros.
+void appendNumber(std::string &out, double v, int decimals)
 {
-    auto *out = static_cast<QIODevice *>(closure);
-    return out->write(reinterpret_cast<const char *>(data), length) == qint64(length) ? CAIRO_STATUS_SUCCESS
-                                                                                      : CAIRO_STATUS_WRITE_ERROR;
+    static const long long scales[] = {1, 10, 100, 1000};
+    const long long scale = scales[decimals];
+    long long n = std::llround(v * double(scale));
+    char buf[32];
+    char *end = buf + sizeof buf;
+    char *p = end;
+    const bool negative = n < 0;
+    if (negative) n = -n;
+    long long frac = n % scale, whole = n / scale;
+    if (frac) {
+        int places = decimals;
+        while (frac % 10 == 0) {
+            frac /= 10;
+            --places;
+        }
+        for (int i = 0; i < places; ++i, frac /= 10) *--p = char('0' + frac % 10);
+        *--p = '.';
+    }
+    do {
+        *--p = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole);
+    if (negative) *--p = '-';
+    out.append(p, size_t(end - p));
 }
 
-void setColor(cairo_t *cr, QRgb c)
+void appendInt(std::string &out, long long v) { appendNumber(out, double(v), 0); }
+
+void appendColor(std::string &out, QRgb c, const char *op)
 {
-    cairo_set_source_rgba(cr, qRed(c) / 255.0, qGreen(c) / 255.0, qBlue(c) / 255.0, qAlpha(c) / 255.0);
+    appendNumber(out, qRed(c) / 255.0, 3);
+    out += ' ';
+    appendNumber(out, qGreen(c) / 255.0, 3);
+    out += ' ';
+    appendNumber(out, qBlue(c) / 255.0, 3);
+    out += ' ';
+    out += op;
+    out += '\n';
 }
 
-struct SurfaceDeleter {
-    void operator()(cairo_surface_t *s) const { cairo_surface_destroy(s); }
-};
-struct ContextDeleter {
-    void operator()(cairo_t *c) const { cairo_destroy(c); }
-};
-using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
-using Context = std::unique_ptr<cairo_t, ContextDeleter>;
+// A text string in the document's information: ASCII as is, the rest as UTF-16 with a mark.
+std::string textString(const QString &s)
+{
+    bool ascii = true;
+    for (QChar c : s) ascii = ascii && c.unicode() >= 32 && c.unicode() < 127;
+    std::string out;
+    if (ascii) {
+        out += '(';
+        for (QChar c : s) {
+            if (c == u'(' || c == u')' || c == u'\\') out += '\\';
+            out += char(c.unicode());
+        }
+        out += ')';
+        return out;
+    }
+    static const char digits[] = "0123456789ABCDEF";
+    out += "<FEFF";
+    for (QChar c : s)
+        for (int shift = 12; shift >= 0; shift -= 4) out += digits[(c.unicode() >> shift) & 0xf];
+    out += '>';
+    return out;
+}
 }
 
+// Writes the document object by object; everything a page refers to (fonts, pictures,
+// transparency) sits in one resource dictionary that the pages inherit, written at the end.
 class TPdfWriterState {
 public:
-    TPdfWriterState(const TReportDocument &doc, cairo_t *cr) : m_doc(doc), m_cr(cr) {}
-    ~TPdfWriterState()
+    TPdfWriterState(const TReportDocument &doc, QIODevice &out) : m_doc(doc), m_out(out)
     {
-        for (Font &f : m_fonts)
-            if (f.scaled) cairo_scaled_font_destroy(f.scaled);
+        // A document that never got a page size is written on A4.
+        const QSizeF mm = doc.PageSize().isEmpty() ? QSizeF(210, 297) : doc.PageSize();
+        m_pageWidth = mm.width() * kPtPerMm;
+        m_pageHeight = mm.height() * kPtPerMm;
     }
 
-    void Page(int index);
+    void Write(const QString &title, const QString &creator);
 
 private:
-    struct Font {
-        cairo_scaled_font_t *scaled = nullptr;
-        std::vector<unsigned long> glyphs;
-        double underlinePos = 0;    // mm below the baseline
-        double underlineWidth = 0;  // mm
+    enum : int { kCatalog = 1, kPages, kInfo, kResources, kFirstFree };
+    struct GState {
+        QRgb fill = 0xff000000, stroke = 0xff000000;
+        double lineWidth = 1;
+        int alpha = 255;
+        int font = -1;
+        double fontSize = 0;
     };
-    Font &font(int index);
-    unsigned long glyph(Font &f, QChar c);
-    void text(const TDrawItem &it);
-    void image(const TDrawItem &it);
+    // A font file at one size: the layout rounds advances per size, and the PDF's widths are
+    // the layout's, so that each run is one plain string.
+    struct Font {
+        int file = 0;
+        double size = 0;
+        std::vector<double> widths;     // by glyph, thousandths of the em (negative: unused)
+        double underlinePos = 0, underlineWidth = 0;    // pt
+    };
+
+    // Objects and output.
+    int newObject() { return int(m_offsets.size()); }
+    int beginObject(int number = 0);
+    void endObject() { m_buf += "endobj\n"; }
+    void stream(const std::string &data, const std::string &extra = {});
+    void stream(const char *data, size_t size, const std::string &extra);
+    void flush(bool all);
+
+    // Pages.
+    void page(const std::vector<TDrawItem> &items);
+    void text(const TDrawItem &it, std::vector<std::array<double, 4>> &underlines);
+    // A rectangle (pt, from its lower-left corner) and what to do with it: fill, stroke, clip.
+    void rect(double x, double y, double w, double h, const char *op);
+    void itemBox(const TDrawItem &it, const char *op)
+    {
+        rect(X(it.x), Y(it.y + it.h), it.w * kPtPerMm, it.h * kPtPerMm, op);
+    }
+    void setFill(QRgb c);
+    void setStroke(QRgb c);
+    void setAlpha(int a);
+    int font(int docFont);
+    int image(int docImage);
+    double X(double mm) const { return mm * kPtPerMm; }
+    double Y(double mm) const { return m_pageHeight - mm * kPtPerMm; }
+
+    void writeResources();
 
     const TReportDocument &m_doc;
-    cairo_t *m_cr;
+    QIODevice &m_out;
+    double m_pageWidth = 0, m_pageHeight = 0;
+    std::string m_buf;                  // output not yet handed to the device
+    qint64 m_written = 0;               // bytes handed to the device
+    std::vector<qint64> m_offsets{-1, -1, -1, -1, -1};  // by object number; 0 is the free head
+    std::vector<int> m_pageObjects;
+
+    std::string m_content;              // the page being drawn
+    std::string m_deflated;
+    GState m_gs, m_saved;
+    bool m_inText = false;
+    bool m_openType = false;            // a font went in whole, as OpenType
+    double m_lineX = 0, m_lineY = 0;    // text line origin inside BT (pt)
+
+    std::vector<int> m_docFontToPdf;    // document font -> index in m_fonts
     std::vector<Font> m_fonts;
-    std::vector<cairo_glyph_t> m_run;
-    std::vector<QImage> m_pixels;       // kept alive for the surfaces that draw from them
-    std::vector<Surface> m_images;
+    std::map<std::pair<int, double>, int> m_fontBySize;
+    std::vector<std::unique_ptr<TPdfFont>> m_files;
+    std::map<QString, int> m_fileByFace;
+    std::vector<int> m_docImageToPdf;   // document picture -> object number
+    std::map<int, int> m_imageObjects;  // object number -> resource index
+    std::map<int, int> m_alphas;        // alpha -> used
+    QString m_text;
+    std::vector<std::pair<quint16, double>> m_glyphs;   // glyph, layout advance (pt, < 0: font's own)
 };
 
-TPdfWriterState::Font &TPdfWriterState::font(int index)
+int TPdfWriterState::beginObject(int number)
 {
-    if (size_t(index) >= m_fonts.size()) m_fonts.resize(size_t(index) + 1);
-    Font &f = m_fonts[size_t(index)];
-    if (f.scaled) return f;
-    const TReportDocument::FontEntry &fe = m_doc.m_fonts.at(size_t(index));
-    // The same family fontconfig hands Qt for the screen, so the same font file and widths.
-    const QByteArray family = TReportDocument::FontFamily(fe.spec.family).toUtf8();
-    cairo_font_face_t *face = cairo_toy_font_face_create(
-        family.constData(), fe.spec.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
-        fe.spec.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_matrix_t size, ctm;
-    cairo_matrix_init_scale(&size, fe.spec.size / kPtPerMm, fe.spec.size / kPtPerMm);
-    cairo_get_matrix(m_cr, &ctm);
-    cairo_font_options_t *options = cairo_font_options_create();
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    f.scaled = cairo_scaled_font_create(face, &size, &ctm, options);
-    cairo_font_options_destroy(options);
-    cairo_font_face_destroy(face);
-    if (cairo_scaled_font_status(f.scaled) != CAIRO_STATUS_SUCCESS)
-        throw Exception(QStringLiteral("A fonte \"%1\" não pôde ser usada no PDF.").arg(fe.spec.family));
-    f.glyphs.assign(kCachedChars, kUnknownGlyph);
-    if (fe.spec.underline) {
-        QImage ref(1, 1, QImage::Format_RGB32);
-        ref.setDotsPerMeterX(int(1200 / 0.0254 + 0.5));
-        ref.setDotsPerMeterY(int(1200 / 0.0254 + 0.5));
-        const QFontMetricsF fm(fe.font, &ref);
-        f.underlinePos = fm.underlinePos() * 25.4 / 1200;
-        f.underlineWidth = fm.lineWidth() * 25.4 / 1200;
+    if (number == 0) {
+        number = int(m_offsets.size());
+        m_offsets.push_back(-1);
     }
-    return f;
+    m_offsets[size_t(number)] = m_written + qint64(m_buf.size());
+    appendInt(m_buf, number);
+    m_buf += " 0 obj\n";
+    return number;
 }
 
-unsigned long TPdfWriterState::glyph(Font &f, QChar c)
+void TPdfWriterState::stream(const std::string &data, const std::string &extra)
 {
-    unsigned long &g = f.glyphs[c.unicode()];
-    if (g != kUnknownGlyph) return g;
-    const QByteArray utf8 = QString(c).toUtf8();
-    cairo_glyph_t *glyphs = nullptr;
-    int count = 0;
-    g = 0;
-    if (cairo_scaled_font_text_to_glyphs(f.scaled, 0, 0, utf8.constData(), int(utf8.size()), &glyphs, &count, nullptr,
-                                         nullptr, nullptr)
-            == CAIRO_STATUS_SUCCESS
-        && count > 0)
-        g = glyphs[0].index;
-    cairo_glyph_free(glyphs);
-    return g;
+    stream(data.data(), data.size(), extra);
 }
 
-void TPdfWriterState::text(const TDrawItem &it)
+void TPdfWriterState::stream(const char *data, size_t size, const std::string &extra)
 {
-    const QString text = m_doc.ItemText(it);
-    if (text.isEmpty()) return;
+    uLongf length = compressBound(uLong(size));
+    m_deflated.resize(length);
+    if (compress2(reinterpret_cast<Bytef *>(&m_deflated[0]), &length, reinterpret_cast<const Bytef *>(data),
+                  uLong(size), kDeflateLevel)
+        != Z_OK)
+        throw Exception(QStringLiteral("Erro ao gerar o PDF: falta memória para comprimir a página."));
+    m_buf += "<< /Length ";
+    appendInt(m_buf, qint64(length));
+    m_buf += " /Filter /FlateDecode";
+    m_buf += extra;
+    m_buf += " >>\nstream\n";
+    m_buf.append(m_deflated.data(), length);
+    m_buf += "\nendstream\n";
+    endObject();
+    flush(false);
+}
+
+void TPdfWriterState::flush(bool all)
+{
+    if (m_buf.empty() || (!all && m_buf.size() < kFlushBytes)) return;
+    if (m_out.write(m_buf.data(), qint64(m_buf.size())) != qint64(m_buf.size()))
+        throw Exception(QStringLiteral("Erro ao gravar o PDF: %1").arg(m_out.errorString()));
+    m_written += qint64(m_buf.size());
+    m_buf.clear();
+}
+
+void TPdfWriterState::setFill(QRgb c)
+{
+    setAlpha(qAlpha(c));
+    if ((m_gs.fill & 0xffffff) == (c & 0xffffff)) return;
+    m_gs.fill = c;
+    appendColor(m_content, c, "rg");
+}
+
+void TPdfWriterState::setStroke(QRgb c)
+{
+    setAlpha(qAlpha(c));
+    if ((m_gs.stroke & 0xffffff) == (c & 0xffffff)) return;
+    m_gs.stroke = c;
+    appendColor(m_content, c, "RG");
+}
+
+void TPdfWriterState::setAlpha(int a)
+{
+    if (a == m_gs.alpha) return;
+    m_gs.alpha = a;
+    m_alphas[a] = 1;
+    m_content += "/A";
+    appendInt(m_content, a);
+    m_content += " gs\n";
+}
+
+void TPdfWriterState::rect(double x, double y, double w, double h, const char *op)
+{
+    for (double v : {x, y, w, h}) {
+        appendNumber(m_content, v, 2);
+        m_content += ' ';
+    }
+    m_content += "re ";
+    m_content += op;
+    m_content += '\n';
+}
+
+int TPdfWriterState::font(int docFont)
+{
+    if (size_t(docFont) < m_docFontToPdf.size() && m_docFontToPdf[size_t(docFont)] >= 0)
+        return m_docFontToPdf[size_t(docFont)];
+    if (m_docFontToPdf.size() <= size_t(docFont)) m_docFontToPdf.resize(size_t(docFont) + 1, -1);
+    const TReportDocument::FontEntry &fe = m_doc.m_fonts.at(size_t(docFont));
+    // The font file Qt draws the screen with, so the same outlines and widths.
+    const QRawFont screen = QRawFont::fromFont(fe.font);
+    if (!screen.isValid())
+        throw Exception(QStringLiteral("A fonte \"%1\" não pôde ser usada no PDF.").arg(fe.spec.family));
+    const QString face = screen.familyName() + QChar(0x1f) + screen.styleName() + QChar(0x1f)
+        + QString::number(int(screen.weight())) + QChar(0x1f) + QString::number(int(screen.style()));
+    auto hit = m_fileByFace.find(face);
+    int file;
+    if (hit != m_fileByFace.end()) {
+        file = hit->second;
+    } else {
+        file = int(m_files.size());
+        m_files.push_back(std::make_unique<TPdfFont>(TPdfFont::WithTables(screen, fe.spec.family), fe.spec.family));
+        m_fileByFace.emplace(face, file);
+    }
+    const auto key = std::make_pair(file, fe.spec.size);
+    auto sized = m_fontBySize.find(key);
+    if (sized == m_fontBySize.end()) {
+        Font f;
+        f.file = file;
+        f.size = fe.spec.size;
+        f.widths.assign(m_files[size_t(file)]->GlyphCount(), -1.0);
+        sized = m_fontBySize.emplace(key, int(m_fonts.size())).first;
+        m_fonts.push_back(std::move(f));
+    }
+    m_docFontToPdf[size_t(docFont)] = sized->second;
+    return sized->second;
+}
+
+void TPdfWriterState::text(const TDrawItem &it, std::vector<std::array<double, 4>> &underlines)
+{
+    m_text = m_doc.ItemText(it);
+    if (m_text.isEmpty() || qAlpha(it.color) == 0) return;
     const TReportDocument::FontEntry &fe = m_doc.m_fonts.at(it.font);
-    Font &f = font(it.font);
+    const int f = font(it.font);
+    Font &sized = m_fonts[size_t(f)];
+    TPdfFont &pdf = *m_files[size_t(sized.file)];
     // Measuring first also fills the font's per-character advances used below.
-    const double w = m_doc.TextWidth(it.font, text);
-    const double x = m_doc.ItemTextX(it, text);
-    const double baseline = it.y + fe.ascent;
+    const double w = m_doc.TextWidth(it.font, m_text);
+    const double x = X(m_doc.ItemTextX(it, m_text));
+    const double baseline = Y(it.y + fe.ascent);
+    const double size = fe.spec.size;
+
+    m_glyphs.clear();
+    const qsizetype n = m_text.size();
+    const QChar *chars = m_text.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t cp = chars[i].unicode();
+        if (chars[i].isHighSurrogate() && i + 1 < n && chars[i + 1].isLowSurrogate()) {
+            cp = QChar::surrogateToUcs4(chars[i], chars[i + 1]);
+            ++i;
+        }
+        const bool measured = cp < fe.advances.size() && fe.advances[cp] >= 0;
+        m_glyphs.push_back({pdf.Glyph(cp), measured ? fe.advances[cp] * kPtPerMm : -1.0});
+    }
+
     const bool clip = !it.autoSize && w > it.w + 0.05;
     if (clip) {
-        cairo_save(m_cr);
-        cairo_rectangle(m_cr, it.x, it.y, it.w, it.h);
-        cairo_clip(m_cr);
+        if (m_inText) m_content += "ET\n";
+        m_inText = false;
+        m_saved = m_gs;
+        m_content += "q ";
+        itemBox(it, "W n");
     }
-    setColor(m_cr, it.color);
-    cairo_set_scaled_font(m_cr, f.scaled);
-    bool cached = true;
-    m_run.resize(size_t(text.size()));
-    double pen = x;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.unicode() >= kCachedChars || c.isSurrogate() || fe.advances[c.unicode()] < 0) {
-            cached = false;
-            break;
+    if (!m_inText) {
+        m_content += "BT\n";
+        m_inText = true;
+        m_lineX = m_lineY = 0;
+    }
+    setFill(it.color);
+    if (m_gs.font != f || m_gs.fontSize != size) {
+        m_gs.font = f;
+        m_gs.fontSize = size;
+        m_content += "/F";
+        appendInt(m_content, f);
+        m_content += ' ';
+        appendNumber(m_content, size, 3);
+        m_content += " Tf\n";
+    }
+    appendNumber(m_content, x - m_lineX, 2);
+    m_content += ' ';
+    appendNumber(m_content, baseline - m_lineY, 2);
+    m_content += " Td";
+    m_lineX = x;
+    m_lineY = baseline;
+
+    // One string for the run. A glyph's width is the layout's advance for it; should one
+    // glyph stand for characters of different advances, a correction between glyphs keeps
+    // each one where the screen has it.
+    const size_t start = m_content.size();
+    m_content += " [(";
+    bool corrected = false;
+    double layoutPen = 0, pdfPen = 0;
+    for (const auto &[g, advance] : m_glyphs) {
+        const double drift = layoutPen - pdfPen;
+        if (std::abs(drift) > kDriftPt) {
+            m_content += ')';
+            appendNumber(m_content, -drift * 1000 / size, 1);
+            m_content += '(';
+            pdfPen = layoutPen;
+            corrected = true;
         }
-        m_run[size_t(i)] = {glyph(f, c), pen, baseline};
-        pen += fe.advances[c.unicode()];
+        for (const char b : {char(g >> 8), char(g & 0xff)}) {
+            if (b == '(' || b == ')' || b == '\\') m_content += '\\';
+            if (b == '\r') m_content += "\\r";
+            else if (b == '\n') m_content += "\\n";
+            else m_content += b;
+        }
+        double &width = sized.widths[g];
+        if (width < 0) width = advance >= 0 ? std::round(advance * 1e6 / size) / 1000 : pdf.Width(g);
+        const double own = width * size / 1000;
+        pdfPen += own;
+        layoutPen += advance >= 0 ? advance : own;
     }
-    if (cached) {
-        cairo_show_glyphs(m_cr, m_run.data(), int(text.size()));
+    if (corrected) {
+        m_content += ")] TJ\n";
     } else {
-        const QByteArray utf8 = text.toUtf8();
-        cairo_move_to(m_cr, x, baseline);
-        cairo_show_text(m_cr, utf8.constData());
+        // No correction: a plain show, without the array.
+        m_content.erase(start + 1, 1);
+        m_content += ") Tj\n";
     }
+
     if (fe.spec.underline) {
-        cairo_set_line_width(m_cr, f.underlineWidth);
-        cairo_move_to(m_cr, x, baseline + f.underlinePos);
-        cairo_line_to(m_cr, x + w, baseline + f.underlinePos);
-        cairo_stroke(m_cr);
+        Font &uf = sized;
+        if (uf.underlineWidth <= 0) {
+            QImage ref(1, 1, QImage::Format_RGB32);
+            ref.setDotsPerMeterX(int(1200 / 0.0254 + 0.5));
+            ref.setDotsPerMeterY(int(1200 / 0.0254 + 0.5));
+            const QFontMetricsF fm(fe.font, &ref);
+            uf.underlinePos = fm.underlinePos() * 72 / 1200;
+            uf.underlineWidth = std::max(fm.lineWidth() * 72 / 1200, 1e-3);
+        }
+        const double lw = uf.underlineWidth;
+        underlines.push_back({x, baseline - uf.underlinePos - lw / 2, w * kPtPerMm, lw});
     }
-    if (clip) cairo_restore(m_cr);
+    if (clip) {
+        m_content += "ET\nQ\n";
+        m_inText = false;
+        m_gs = m_saved;
+        if (fe.spec.underline) {
+            // Drawn at once, inside the same clip as its text.
+            const auto u = underlines.back();
+            underlines.pop_back();
+            m_content += "q ";
+            itemBox(it, "W n");
+            setFill(it.color);
+            rect(u[0], u[1], u[2], u[3], "f");
+            m_content += "Q\n";
+            m_gs = m_saved;
+        }
+    }
 }
 
-void TPdfWriterState::image(const TDrawItem &it)
+int TPdfWriterState::image(int docImage)
 {
-    if (it.image < 0 || size_t(it.image) >= m_doc.m_images.size() || it.w <= 0 || it.h <= 0) return;
-    if (m_images.size() < m_doc.m_images.size()) {
-        m_images.resize(m_doc.m_images.size());
-        m_pixels.resize(m_doc.m_images.size());
+    if (m_docImageToPdf.size() < m_doc.m_images.size()) m_docImageToPdf.resize(m_doc.m_images.size(), 0);
+    int &object = m_docImageToPdf[size_t(docImage)];
+    if (object) return object;
+    // Each picture once, however many pages show it.
+    const QImage &src = m_doc.m_images[size_t(docImage)];
+    const QImage rgb = src.convertToFormat(QImage::Format_RGB888);
+    std::string pixels;
+    pixels.reserve(size_t(rgb.width()) * size_t(rgb.height()) * 3);
+    for (int y = 0; y < rgb.height(); ++y)
+        pixels.append(reinterpret_cast<const char *>(rgb.constScanLine(y)), size_t(rgb.width()) * 3);
+    std::string extra;
+    if (src.hasAlphaChannel()) {
+        const QImage alpha = src.convertToFormat(QImage::Format_Alpha8);
+        std::string mask;
+        mask.reserve(size_t(alpha.width()) * size_t(alpha.height()));
+        for (int y = 0; y < alpha.height(); ++y)
+            mask.append(reinterpret_cast<const char *>(alpha.constScanLine(y)), size_t(alpha.width()));
+        const int maskObject = beginObject();
+        std::string dict = " /Type /XObject /Subtype /Image /Width ";
+        appendInt(dict, alpha.width());
+        dict += " /Height ";
+        appendInt(dict, alpha.height());
+        dict += " /ColorSpace /DeviceGray /BitsPerComponent 8";
+        stream(mask, dict);
+        extra = " /SMask ";
+        appendInt(extra, maskObject);
+        extra += " 0 R";
     }
-    Surface &s = m_images[size_t(it.image)];
-    QImage &pixels = m_pixels[size_t(it.image)];
-    if (!s) {
-        // One surface per picture: cairo stores it once however many pages show it.
-        pixels = m_doc.m_images[size_t(it.image)].convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        s.reset(cairo_image_surface_create_for_data(pixels.bits(), CAIRO_FORMAT_ARGB32, pixels.width(),
-                                                    pixels.height(), int(pixels.bytesPerLine())));
-    }
-    if (pixels.isNull()) return;
-    cairo_save(m_cr);
-    cairo_translate(m_cr, it.x, it.y);
-    cairo_scale(m_cr, it.w / pixels.width(), it.h / pixels.height());
-    cairo_set_source_surface(m_cr, s.get(), 0, 0);
-    cairo_paint(m_cr);
-    cairo_restore(m_cr);
+    object = beginObject();
+    std::string dict = " /Type /XObject /Subtype /Image /Width ";
+    appendInt(dict, rgb.width());
+    dict += " /Height ";
+    appendInt(dict, rgb.height());
+    dict += " /ColorSpace /DeviceRGB /BitsPerComponent 8";
+    stream(pixels, dict + extra);
+    m_imageObjects.emplace(object, int(m_imageObjects.size()));
+    return object;
 }
 
-void TPdfWriterState::Page(int index)
+void TPdfWriterState::page(const std::vector<TDrawItem> &items)
 {
-    cairo_t *cr = m_cr;
-    const std::vector<TDrawItem> &items = m_doc.Page(index).items;
-    // Rules, boxes and pictures first, then the text over them: cairo's page analysis costs
-    // far more when text and paths alternate, and the layout never covers text.
+    m_content.clear();
+    m_gs = GState();
+    m_inText = false;
+    // Rules, boxes and pictures first, then the text over them in one text object: the
+    // layout never covers text, and the page stream stays short.
     for (const TDrawItem &it : items) {
         switch (it.kind) {
         case TDrawItem::Text:
             break;
-        case TDrawItem::Line:
-            setColor(cr, it.color);
-            cairo_set_line_width(cr, it.pen > 0 ? it.pen / kPtPerMm : kHairlineMm);
-            cairo_move_to(cr, it.x, it.y);
-            cairo_line_to(cr, it.x + it.w, it.y + it.h);
-            cairo_stroke(cr);
-            break;
-        case TDrawItem::Rect:
-            cairo_rectangle(cr, it.x, it.y, it.w, it.h);
-            if (qAlpha(it.fill)) {
-                setColor(cr, it.fill);
-                cairo_fill_preserve(cr);
+        case TDrawItem::Line: {
+            if (qAlpha(it.color) == 0) break;
+            const double pw = it.pen > 0 ? it.pen : kHairlinePt;
+            if (it.w == 0 || it.h == 0) {
+                // A straight rule with flat ends is a filled rectangle: one operator.
+                setFill(it.color);
+                const double x0 = X(std::min(it.x, it.x + it.w)), x1 = X(std::max(it.x, it.x + it.w));
+                const double y0 = Y(std::max(it.y, it.y + it.h)), y1 = Y(std::min(it.y, it.y + it.h));
+                if (it.h == 0) rect(x0, y0 - pw / 2, x1 - x0, pw, "f");
+                else rect(x0 - pw / 2, y0, pw, y1 - y0, "f");
+            } else {
+                setStroke(it.color);
+                if (m_gs.lineWidth != pw) {
+                    m_gs.lineWidth = pw;
+                    appendNumber(m_content, pw, 3);
+                    m_content += " w\n";
+                }
+                appendNumber(m_content, X(it.x), 2);
+                m_content += ' ';
+                appendNumber(m_content, Y(it.y), 2);
+                m_content += " m ";
+                appendNumber(m_content, X(it.x + it.w), 2);
+                m_content += ' ';
+                appendNumber(m_content, Y(it.y + it.h), 2);
+                m_content += " l S\n";
             }
-            if (it.pen > 0) {
-                setColor(cr, it.color);
-                cairo_set_line_width(cr, it.pen / kPtPerMm);
-                cairo_stroke(cr);
-            }
-            cairo_new_path(cr);
-            break;
-        case TDrawItem::Image:
-            image(it);
             break;
         }
+        case TDrawItem::Rect:
+            if (qAlpha(it.fill)) {
+                setFill(it.fill);
+                itemBox(it, "f");
+            }
+            if (it.pen > 0 && qAlpha(it.color)) {
+                setStroke(it.color);
+                if (m_gs.lineWidth != it.pen) {
+                    m_gs.lineWidth = it.pen;
+                    appendNumber(m_content, it.pen, 3);
+                    m_content += " w\n";
+                }
+                itemBox(it, "S");
+            }
+            break;
+        case TDrawItem::Image: {
+            if (it.image < 0 || size_t(it.image) >= m_doc.m_images.size() || it.w <= 0 || it.h <= 0
+                || m_doc.m_images[size_t(it.image)].isNull())
+                break;
+            const int object = image(it.image);
+            setAlpha(255);
+            m_content += "q ";
+            appendNumber(m_content, it.w * kPtPerMm, 3);
+            m_content += " 0 0 ";
+            appendNumber(m_content, it.h * kPtPerMm, 3);
+            m_content += ' ';
+            appendNumber(m_content, X(it.x), 2);
+            m_content += ' ';
+            appendNumber(m_content, Y(it.y + it.h), 2);
+            m_content += " cm /Im";
+            appendInt(m_content, m_imageObjects.at(object));
+            m_content += " Do Q\n";
+            break;
+        }
+        }
     }
+    std::vector<std::array<double, 4>> underlines;
     for (const TDrawItem &it : items)
-        if (it.kind == TDrawItem::Text) text(it);
-    cairo_show_page(cr);
+        if (it.kind == TDrawItem::Text) text(it, underlines);
+    if (m_inText) m_content += "ET\n";
+    m_inText = false;
+    for (const auto &u : underlines) rect(u[0], u[1], u[2], u[3], "f");
+
+    const int content = beginObject();
+    stream(m_content);
+    const int pageObject = beginObject();
+    m_buf += "<< /Type /Page /Parent 2 0 R /Contents ";
+    appendInt(m_buf, content);
+    m_buf += " 0 R >>\n";
+    endObject();
+    m_pageObjects.push_back(pageObject);
+}
+
+void TPdfWriterState::writeResources()
+{
+    std::string fonts, xobjects, states;
+    for (size_t file = 0; file < m_files.size(); ++file) {
+        // One program, descriptor and character map per font file; one font per size.
+        const TPdfFont &f = *m_files[file];
+        // TrueType outlines as a CIDFontType2 subset; PostScript ones whole, as OpenType.
+        const bool whole = f.IsWhole();
+        m_openType = m_openType || whole;
+        const QByteArray program = f.Program();
+        const std::string name = f.FontName().toStdString();
+        const int fontFile = beginObject();
+        std::string length1 = whole ? " /Subtype /OpenType" : " /Length1 ";
+        if (!whole) appendInt(length1, program.size());
+        stream(program.constData(), size_t(program.size()), length1);
+        const int descriptor = beginObject();
+        m_buf += "<< /Type /FontDescriptor /FontName /" + name + ' ' + f.Descriptor().toStdString()
+            + (whole ? " /FontFile3 " : " /FontFile2 ");
+        appendInt(m_buf, fontFile);
+        m_buf += " 0 R >>\n";
+        endObject();
+        const int toUnicode = beginObject();
+        const QByteArray cmap = f.ToUnicode();
+        stream(cmap.constData(), size_t(cmap.size()), {});
+        for (size_t i = 0; i < m_fonts.size(); ++i) {
+            if (m_fonts[i].file != int(file)) continue;
+            const int cid = beginObject();
+            m_buf += std::string("<< /Type /Font /Subtype ") + (whole ? "/CIDFontType0" : "/CIDFontType2") + " /BaseFont /" + name
+                + " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor ";
+            appendInt(m_buf, descriptor);
+            m_buf += whole ? " 0 R" : " 0 R /CIDToGIDMap /Identity";
+            m_buf += " /W " + TPdfFont::WidthsArray(m_fonts[i].widths).toStdString() + " >>\n";
+            endObject();
+            const int type0 = beginObject();
+            m_buf += "<< /Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding /Identity-H /DescendantFonts [";
+            appendInt(m_buf, cid);
+            m_buf += " 0 R] /ToUnicode ";
+            appendInt(m_buf, toUnicode);
+            m_buf += " 0 R >>\n";
+            endObject();
+            fonts += " /F";
+            appendInt(fonts, qint64(i));
+            fonts += ' ';
+            appendInt(fonts, type0);
+            fonts += " 0 R";
+        }
+    }
+    for (const auto &[object, index] : m_imageObjects) {
+        xobjects += " /Im";
+        appendInt(xobjects, index);
+        xobjects += ' ';
+        appendInt(xobjects, object);
+        xobjects += " 0 R";
+    }
+    for (const auto &entry : m_alphas) {
+        states += " /A";
+        appendInt(states, entry.first);
+        states += " << /ca ";
+        appendNumber(states, entry.first / 255.0, 3);
+        states += " /CA ";
+        appendNumber(states, entry.first / 255.0, 3);
+        states += " >>";
+    }
+    beginObject(kResources);
+    m_buf += "<< /Font <<" + fonts + " >> /XObject <<" + xobjects + " >> /ExtGState <<" + states + " >> >>\n";
+    endObject();
+}
+
+void TPdfWriterState::Write(const QString &title, const QString &creator)
+{
+    m_buf += "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
+    m_offsets.resize(kFirstFree, -1);
+    for (int p = 0; p < m_doc.PageCount(); ++p) page(m_doc.Page(p).items);
+    // Readers refuse a PDF without pages; an empty document is one blank page.
+    if (m_doc.PageCount() == 0) page({});
+    writeResources();
+
+    beginObject(kPages);
+    m_buf += "<< /Type /Pages /MediaBox [0 0 ";
+    appendNumber(m_buf, m_pageWidth, 2);
+    m_buf += ' ';
+    appendNumber(m_buf, m_pageHeight, 2);
+    m_buf += "] /Resources 4 0 R /Count ";
+    appendInt(m_buf, qint64(m_pageObjects.size()));
+    m_buf += " /Kids [";
+    for (size_t i = 0; i < m_pageObjects.size(); ++i) {
+        if (i) m_buf += ' ';
+        appendInt(m_buf, m_pageObjects[i]);
+        m_buf += " 0 R";
+        flush(false);
+    }
+    m_buf += "] >>\n";
+    endObject();
+    beginObject(kCatalog);
+    // OpenType font programs came with PDF 1.6.
+    m_buf += m_openType ? "<< /Type /Catalog /Version /1.6 /Pages 2 0 R >>\n" : "<< /Type /Catalog /Pages 2 0 R >>\n";
+    endObject();
+    beginObject(kInfo);
+    m_buf += "<< /Title " + textString(title) + " /Creator " + textString(creator) + " /Producer "
+        + textString(creator) + " /CreationDate "
+        + textString(QDateTime::currentDateTimeUtc().toString(QStringLiteral("'D:'yyyyMMddHHmmss'Z'"))) + " >>\n";
+    endObject();
+
+    const qint64 xref = m_written + qint64(m_buf.size());
+    m_buf += "xref\n0 ";
+    appendInt(m_buf, qint64(m_offsets.size()));
+    m_buf += "\n0000000000 65535 f \n";
+    char entry[24];
+    for (size_t i = 1; i < m_offsets.size(); ++i) {
+        std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", static_cast<long long>(m_offsets[i]));
+        m_buf += entry;
+        flush(false);
+    }
+    m_buf += "trailer\n<< /Size ";
+    appendInt(m_buf, qint64(m_offsets.size()));
+    m_buf += " /Root 1 0 R /Info 3 0 R >>\nstartxref\n";
+    appendInt(m_buf, xref);
+    m_buf += "\n%%EOF\n";
+    flush(true);
 }
 
 void TPdfOutput::Write(const TReportDocument &doc, QIODevice &out, const QString &title, const QString &creator)
 {
-    const QSizeF paper = doc.PageSize();    // as the page stands (landscape is wider)
-    Surface surface(cairo_pdf_surface_create_for_stream(writeTo, &out, paper.width() * kPtPerMm,
-                                                        paper.height() * kPtPerMm));
-    cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, title.toUtf8().constData());
-    cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, creator.toUtf8().constData());
-    {
-        Context cr(cairo_create(surface.get()));
-        // Drawing in millimetres from the page's top-left corner, as the pages are laid out.
-        cairo_scale(cr.get(), kPtPerMm, kPtPerMm);
-        cairo_set_line_cap(cr.get(), CAIRO_LINE_CAP_BUTT);
-        TPdfWriterState state(doc, cr.get());
-        for (int p = 0; p < doc.PageCount(); ++p) {
-            state.Page(p);
-            if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) break;
-        }
-        if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
-            throw Exception(QStringLiteral("Erro ao gerar o PDF: %1")
-                                .arg(QString::fromUtf8(cairo_status_to_string(cairo_status(cr.get())))));
-    }
-    cairo_surface_finish(surface.get());
-    const cairo_status_t status = cairo_surface_status(surface.get());
-    if (status != CAIRO_STATUS_SUCCESS)
-        throw Exception(QStringLiteral("Erro ao gravar o PDF: %1").arg(QString::fromUtf8(cairo_status_to_string(status))));
+    TPdfWriterState(doc, out).Write(title, creator);
 }

@@ -3,7 +3,10 @@
 #include "ReportFixture.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/report/PdfFont.h"
+#include "platform/report/PdfOutput.h"
 
+#include <QBuffer>
 #include <QLocale>
 #include <QPrinter>
 #include <QProcess>
@@ -13,11 +16,12 @@
 #include <unistd.h>
 
 namespace {
-QString run(const QString &program, const QStringList &args)
+QString run(const QString &program, const QStringList &args, QString *errors = nullptr)
 {
     QProcess p;
     p.start(program, args);
     p.waitForFinished(30000);
+    if (errors) *errors = QString::fromUtf8(p.readAllStandardError());
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 int pdfPages(const QString &file)
@@ -64,7 +68,8 @@ private slots:
         SampleReport s;
         s.addGroup("A", 15);
         s.addGroup(QString::fromUtf8("Ação"), 15);
-        s.report.Summary()->AddLabel("acc", QString::fromUtf8("São João çÇ ãõ éÉ"), 0, 1, 38, 4, TRFont::Make(8));
+        s.report.Summary()->AddLabel("acc", QString::fromUtf8("São João çÇ ãõ éÉ nº 1ª €5"), 0, 1, 60, 4,
+                                     TRFont::Make(8));
         const QString path = dir.filePath("pos.pdf");
         s.report.PrintToPdf(path);
         const TReportDocument &doc = *s.report.Document();
@@ -100,8 +105,151 @@ private slots:
         QCOMPARE(page, doc.PageCount());
         QVERIFY(checked > 60);
         const QString text = run("pdftotext", {path, "-"});
-        QVERIFY2(text.contains(QString::fromUtf8("São João çÇ ãõ éÉ")), qPrintable(text));
+        QVERIFY2(text.contains(QString::fromUtf8("São João çÇ ãõ éÉ nº 1ª €5")), qPrintable(text));
         QVERIFY(text.contains(QString::fromUtf8("Ação15")));
+    }
+
+    // TrueType faces go in as subsets, PostScript-outline ones whole; either way the text
+    // comes back with its accents and readers draw it without complaint.
+    void pdfFontKinds_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("listed");
+        QTest::newRow("TrueType") << "Arial" << "[A-Z]{6}\\+LiberationSans-Italic\\s+CID TrueType\\s+Identity-H\\s+yes yes yes";
+        QTest::newRow("PostScript outlines") << "URW Bookman" << "URWBookman-LightItalic\\s+CID Type 0C \\(OT\\)\\s+Identity-H\\s+yes no  yes";
+    }
+    void pdfFontKinds()
+    {
+        QFETCH(QString, family);
+        QFETCH(QString, listed);
+        QTemporaryDir dir;
+        SampleReport s;
+        TRFont f = TRFont::Make(9, false, true);
+        f.family = family;
+        s.report.Header()->AddLabel("face", QString::fromUtf8("Ação nº 7 – Índio"), 0, 5, 60, 4, f);
+        s.addGroup("A", 2);
+        const QString path = dir.filePath("fonts.pdf");
+        s.report.PrintToPdf(path);
+        const QString fonts = run("pdffonts", {path});
+        QVERIFY2(QRegularExpression(listed).match(fonts).hasMatch(), qPrintable(fonts));
+        QVERIFY(run("pdftotext", {path, "-"}).contains(QString::fromUtf8("Ação nº 7 – Índio")));
+        QString errors;
+        run("pdftoppm", {"-r", "50", "-png", path, dir.filePath("p")}, &errors);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors));
+    }
+
+    // A font file is outside input: offsets past its tables are refused with a message, and a
+    // composite glyph made of itself does not loop.
+    void pdfDamagedFont_data()
+    {
+        QTest::addColumn<bool>("loop");
+        QTest::newRow("glyph past the outlines") << false;
+        QTest::newRow("glyph made of itself") << true;
+    }
+    void pdfDamagedFont()
+    {
+        QFETCH(bool, loop);
+        QByteArray data = readFile("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
+        QVERIFY(data.size() > 1000);
+        auto u16 = [&](int at) { return (uchar(data[at]) << 8) | uchar(data[at + 1]); };
+        auto tableAt = [&](const char *tag) {
+            for (int i = 0; i < u16(4); ++i)
+                if (data.mid(12 + 16 * i, 4) == tag) return (u16(12 + 16 * i + 8) << 16) | u16(12 + 16 * i + 10);
+            return -1;
+        };
+        const int head = tableAt("head"), loca = tableAt("loca"), glyf = tableAt("glyf");
+        QVERIFY(head > 0 && loca > 0 && glyf > 0);
+        QCOMPARE(u16(head + 50), 0);    // short offsets
+        const quint32 a = QRawFont(data, 12).glyphIndexesForString("A").value(0);
+        QVERIFY(a > 0);
+        if (loop) {
+            // numberOfContours -1, a box, then one part: flags 0 (byte offsets), glyph a.
+            const int at = glyf + u16(loca + int(a) * 2) * 2;
+            const char composite[] = {'\xff', '\xff', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, char(a >> 8), char(a & 0xff), 0, 0};
+            data.replace(at, sizeof composite, composite, sizeof composite);
+        } else {
+            data[loca + int(a) * 2 + 2] = '\xff';
+            data[loca + int(a) * 2 + 3] = '\xff';
+        }
+        const QRawFont raw(data, 12);
+        QVERIFY(raw.isValid());
+        TPdfFont font(raw, "Damaged");
+        QCOMPARE(font.Glyph(U'A'), quint16(a));
+        if (loop) QVERIFY(font.Program().size() > 1000);
+        else QVERIFY_THROWS_EXCEPTION(Exception, font.Program());
+    }
+
+    // A picture shown on every page is stored once and drawn upright where the screen has it;
+    // one with transparency keeps it.
+    void pdfPicturesStoredOnce()
+    {
+        QTemporaryDir dir;
+        SampleReport s;
+        for (int i = 0; i < 12; ++i) s.addGroup(QString::number(i), 5);
+        QImage logo(40, 20, QImage::Format_RGB32);
+        logo.fill(Qt::blue);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 40; ++x) logo.setPixel(x, y, qRgb(255, 0, 0));    // red on top
+        auto *shown = s.report.Header()->Add<TRImage>("logo");
+        shown->SetPicture(logo);
+        shown->SetBounds(40, 0, 20, 9);
+        QImage stamp(10, 10, QImage::Format_ARGB32);
+        stamp.fill(qRgba(0, 0, 0, 0));
+        auto *faint = s.report.Summary()->Add<TRImage>("stamp");
+        faint->SetPicture(stamp);
+        faint->SetBounds(0, 0, 5, 5);
+        const QString path = dir.filePath("pictures.pdf");
+        s.report.PrintToPdf(path);
+        const int pages = s.report.Document()->PageCount();
+        QVERIFY(pages > 3);
+
+        const QStringList rows = run("pdfimages", {"-list", path}).split('\n', Qt::SkipEmptyParts).mid(2);
+        QSet<QString> objects;
+        int drawn = 0, masks = 0;
+        for (const QString &row : rows) {
+            const QStringList f = row.simplified().split(' ');
+            if (f.size() < 12) continue;
+            if (f[2] == "image") {
+                ++drawn;
+                objects << f[10];
+            } else if (f[2] == "smask") {
+                ++masks;
+            }
+        }
+        QCOMPARE(drawn, pages + 1);
+        QCOMPARE(objects.size(), 2);
+        QCOMPARE(masks, 1);
+
+        // Page 2 at 72 dpi: red above, blue below, in the logo's box (10 mm margin).
+        QVERIFY(run("pdftoppm", {"-png", "-r", "72", "-f", "2", "-l", "2", "-singlefile", path, dir.filePath("p2")})
+                    .isEmpty());
+        const QImage page(dir.filePath("p2.png"));
+        QVERIFY(!page.isNull());
+        auto at = [&](double xmm, double ymm) { return page.pixel(int(xmm / 25.4 * 72), int(ymm / 25.4 * 72)); };
+        QCOMPARE(at(60, 12), qRgb(255, 0, 0));
+        QCOMPARE(at(60, 17), qRgb(0, 0, 255));
+    }
+
+    // The writer on its own: a document without pages (one blank page: readers refuse none)
+    // and texts that print nothing still make a PDF that readers open.
+    void pdfWithoutPagesOrText()
+    {
+        QBuffer empty;
+        empty.open(QIODevice::WriteOnly);
+        TPdfOutput::Write(TReportDocument(), empty, QString(), QStringLiteral("Velmora"));
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.filePath("empty.pdf"), empty.data()));
+        QCOMPARE(pdfPages(dir.filePath("empty.pdf")), 1);
+        QVERIFY(run("pdftotext", {dir.filePath("empty.pdf"), "-"}).trimmed().isEmpty());
+
+        SampleReport s;
+        s.report.Header()->AddLabel("blank", QString(), 0, 5, 20, 4, TRFont::Make(8));
+        s.report.Header()->AddLabel("spaces", "   ", 20, 5, 20, 4, TRFont::Make(8, false, true));
+        s.addGroup("A", 0);
+        const QString path = dir.filePath("blank.pdf");
+        s.report.PrintToPdf(path);
+        QCOMPARE(pdfPages(path), s.report.Document()->PageCount());
+        QVERIFY(run("pdftotext", {path, "-"}).contains("HDR"));
     }
 
     void pdfReplacesExistingFile()
