@@ -15,7 +15,7 @@
 namespace {
 constexpr double kScreenDpi = 96.0;   // 100 % shows the paper at its size on a 96 dpi screen
 // Layout time per turn of the event loop: short enough for the window to follow the mouse.
-constexpr int kSliceMs = 40;
+constexpr int kSliceMs = 25;
 // A layout longer than this shows the busy cursor over the page.
 constexpr int kBusyAfterMs = 500;
 }
@@ -29,8 +29,12 @@ TPageViewer::TPageViewer(QWidget *parent) : QAbstractScrollArea(parent)
     verticalScrollBar()->setSingleStep(20);
     horizontalScrollBar()->setSingleStep(20);
     setFocusPolicy(Qt::NoFocus);
+    // One slice per turn of the event loop, the window's own events in between: a zero
+    // interval may fire twice in one turn.
     m_layoutTimer = new QTimer(this);
-    m_layoutTimer->setInterval(0);
+    m_layoutTimer->setSingleShot(true);
+    m_layoutTimer->setTimerType(Qt::PreciseTimer);
+    m_layoutTimer->setInterval(1);
     ConnectGuarded(m_layoutTimer, &QTimer::timeout, this, [this] { layoutTick(); });
 }
 
@@ -81,7 +85,7 @@ void TPageViewer::layoutSlice(int budgetMs)
         m_cachePage = -1;
         viewport()->update();
     } else {
-        if (!m_layoutTimer->isActive()) m_layoutTimer->start();
+        m_layoutTimer->start();
         if (!testAttribute(Qt::WA_SetCursor) && m_layoutClock.elapsed() > kBusyAfterMs) setCursor(Qt::BusyCursor);
     }
     pagesChanged();

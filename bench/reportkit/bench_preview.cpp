@@ -11,12 +11,14 @@
 #include <QApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <memory>
 
 namespace {
 using namespace ReportLayout;
-constexpr int kRowsPerPage = 38;    // as dense as the commission report
+constexpr int kRowsPerPage = 46;    // as dense as the commission report: 46 rows of 11 columns
 
 const Font f7{7}, f8{8}, b8{8, Bold};
 const char *const kMoney = "#,0.00;-#,0.00";
@@ -93,6 +95,18 @@ struct Figures {
     double maxGap = 0;     // ms: longest time the window did not answer during the layout
 };
 
+// Sees the viewer paint a page.
+struct PagePainted : QObject {
+    TPageViewer *viewer;
+    bool seen = false;
+    explicit PagePainted(TPageViewer *v) : viewer(v) { v->viewport()->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint && viewer->PageCount() > 0) seen = true;
+        return false;
+    }
+};
+
 Figures open(int pages)
 {
     Dense data(pages);
@@ -103,8 +117,9 @@ Figures open(int pages)
     QElapsedTimer clock;
     clock.start();
     form.show();
-    while (!(form.Executed && form.ppViewer1->PageCount() > 0)) QCoreApplication::processEvents();
-    form.ppViewer1->viewport()->repaint();
+    // On screen: the viewer has painted a page (the paint is over when the events return).
+    PagePainted painted(form.ppViewer1);
+    while (!painted.seen) QCoreApplication::processEvents();
     f.first = clock.nsecsElapsed() / 1e9;
     qint64 last = clock.nsecsElapsed();
     while (form.ppViewer1->Generating()) {
@@ -139,15 +154,19 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i) sizes << QString::fromLocal8Bit(argv[i]).toInt();
     if (sizes.isEmpty()) sizes = {10, 1000, 10000};
 
-    open(1);    // fonts and the window's first showing out of the way
-    const Figures anchor = open(1);
-    std::printf("anchor: one page, first page on screen %.3f s\n", anchor.first);
+    // The first windows load styles, icons and fonts: out of the way before measuring.
+    for (int i = 0; i < 3; ++i) open(1);
+    std::vector<double> ones;
+    for (int i = 0; i < 5; ++i) ones.push_back(open(1).first);
+    std::sort(ones.begin(), ones.end());
+    const double anchor = ones[2];
+    std::printf("anchor: a one-page report, first page on screen %.3f s (median of 5)\n", anchor);
     std::printf("%8s %8s %9s %8s %10s %9s %12s\n", "pages", "first_s", "ratio", "total_s", "maxgap_ms",
                 "whole_s", "first/whole");
     for (int pages : sizes) {
         const Figures f = open(pages);
         const double whole = wholeLayout(pages);
-        std::printf("%8d %8.3f %8.1fx %8.2f %10.1f %9.2f %12.3f\n", f.pages, f.first, f.first / anchor.first,
+        std::printf("%8d %8.3f %8.1fx %8.2f %10.1f %9.2f %12.3f\n", f.pages, f.first, f.first / anchor,
                     f.total, f.maxGap, whole, f.first / whole);
         std::fflush(stdout);
     }
