@@ -18,6 +18,7 @@ constexpr double kScreenDpi = 96.0;   // 100 % shows the paper at its size on a 
 constexpr int kSliceMs = 25;
 // A layout longer than this shows the busy cursor over the page.
 constexpr int kBusyAfterMs = 500;
+constexpr int kStatusEveryMs = 200;
 }
 
 TPageViewer::TPageViewer(QWidget *parent) : QAbstractScrollArea(parent)
@@ -125,6 +126,9 @@ void TPageViewer::pagesChanged()
     if (count == 0) return;
     // The first page may have come in this slice; a page shown stays where it is.
     if (m_page >= count) showPage(m_page);
+    // A few times a second is enough to see the count grow; the final count at once.
+    if (m_generation && m_statusClock.isValid() && m_statusClock.elapsed() < kStatusEveryMs) return;
+    m_statusClock.start();
     setStatus(statusText());
 }
 

@@ -102,5 +102,6 @@ private:
     std::unique_ptr<TReportGeneration> m_generation;
     QTimer *m_layoutTimer;
     QElapsedTimer m_layoutClock;
+    QElapsedTimer m_statusClock;     // since the count was last shown
     bool m_inSlice = false;
 };

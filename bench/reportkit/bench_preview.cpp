@@ -3,6 +3,7 @@
 // layout, for reports of 10 to 10,000 dense pages. The anchor, measured in the same run, is
 // the same window opening a report of one page.
 //   bench_preview [pages...]   (default: 10 1000 10000); runs offscreen
+#include "bench/BenchProcess.h"
 #include "platform/report/LayoutTable.h"
 #include "platform/report/ReportDocument.h"
 #include "reportkit/PageViewer.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <vector>
 #include <memory>
+#include <utility>
 
 namespace {
 using namespace ReportLayout;
@@ -91,7 +93,9 @@ struct Dense {
 struct Figures {
     int pages = 0;
     double first = 0;      // s: window shown to first page painted
+    double firstCpu = 0;   // s of processor time in that while
     double total = 0;      // s: window shown to the end of the layout
+    double totalCpu = 0;   // s of processor time in that while
     double maxGap = 0;     // ms: longest time the window did not answer during the layout
 };
 
@@ -116,32 +120,37 @@ Figures open(int pages)
     form.AttachReport(&data.report);
     QElapsedTimer clock;
     clock.start();
+    const double cpu = cpuSeconds();
     form.show();
     // On screen: the viewer has painted a page (the paint is over when the events return).
     PagePainted painted(form.ppViewer1);
     while (!painted.seen) QCoreApplication::processEvents();
     f.first = clock.nsecsElapsed() / 1e9;
+    f.firstCpu = cpuSeconds() - cpu;
     qint64 last = clock.nsecsElapsed();
     while (form.ppViewer1->Generating()) {
-        QCoreApplication::processEvents();
+        // As the window's own loop: asleep until there is something to do.
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const qint64 now = clock.nsecsElapsed();
         f.maxGap = std::max(f.maxGap, (now - last) / 1e6);
         last = now;
     }
     f.total = clock.nsecsElapsed() / 1e9;
+    f.totalCpu = cpuSeconds() - cpu;
     f.pages = form.ppViewer1->PageCount();
     form.close();
     return f;
 }
 
-// The old way, for comparison: the whole layout before the first page.
-double wholeLayout(int pages)
+// The old way, for comparison: the whole layout before the first page. Wall and processor s.
+std::pair<double, double> wholeLayout(int pages)
 {
     Dense data(pages);
     QElapsedTimer clock;
     clock.start();
+    const double cpu = cpuSeconds();
     data.report.Generate();
-    return clock.nsecsElapsed() / 1e9;
+    return {clock.nsecsElapsed() / 1e9, cpuSeconds() - cpu};
 }
 }
 
@@ -156,18 +165,26 @@ int main(int argc, char **argv)
 
     // The first windows load styles, icons and fonts: out of the way before measuring.
     for (int i = 0; i < 3; ++i) open(1);
-    std::vector<double> ones;
-    for (int i = 0; i < 5; ++i) ones.push_back(open(1).first);
+    std::vector<double> ones, onesCpu;
+    for (int i = 0; i < 5; ++i) {
+        const Figures f = open(1);
+        ones.push_back(f.first);
+        onesCpu.push_back(f.firstCpu);
+    }
     std::sort(ones.begin(), ones.end());
-    const double anchor = ones[2];
-    std::printf("anchor: a one-page report, first page on screen %.3f s (median of 5)\n", anchor);
-    std::printf("%8s %8s %9s %8s %10s %9s %12s\n", "pages", "first_s", "ratio", "total_s", "maxgap_ms",
-                "whole_s", "first/whole");
+    std::sort(onesCpu.begin(), onesCpu.end());
+    const double anchor = ones[2], anchorCpu = onesCpu[2];
+    std::printf("anchor: a one-page report, first page on screen %.3f s, %.3f s of processor (medians of 5)\n",
+                anchor, anchorCpu);
+    // total: the window's layout to the end; whole: the same pages in one go (what the window
+    // waited for before its first page); _cpu: processor time, apart from a busy machine's waits.
+    std::printf("%8s %8s %9s %9s %9s %10s %8s %9s %8s %9s %12s\n", "pages", "first_s", "ratio", "first_cpu",
+                "cpu_ratio", "maxgap_ms", "total_s", "total_cpu", "whole_s", "whole_cpu", "first/whole");
     for (int pages : sizes) {
         const Figures f = open(pages);
-        const double whole = wholeLayout(pages);
-        std::printf("%8d %8.3f %8.1fx %8.2f %10.1f %9.2f %12.3f\n", f.pages, f.first, f.first / anchor,
-                    f.total, f.maxGap, whole, f.first / whole);
+        const auto [whole, wholeCpu] = wholeLayout(pages);
+        std::printf("%8d %8.3f %8.1fx %9.3f %8.1fx %10.1f %8.2f %9.2f %8.2f %9.2f %12.3f\n", f.pages, f.first,
+                    f.first / anchor, f.firstCpu, f.firstCpu / anchorCpu, f.maxGap, f.total, f.totalCpu, whole, wholeCpu, f.first / whole);
         std::fflush(stdout);
     }
     return 0;
