@@ -1,6 +1,7 @@
 #include "reportkit/PageViewer.h"
 
 #include "platform/core/Application.h"
+#include "platform/core/Dialogs.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportDocument.h"
 
@@ -9,9 +10,15 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 
 namespace {
 constexpr double kScreenDpi = 96.0;   // 100 % shows the paper at its size on a 96 dpi screen
+// Layout time per turn of the event loop: short enough for the window to follow the mouse.
+constexpr int kSliceMs = 25;
+// A layout longer than this shows the busy cursor over the page.
+constexpr int kBusyAfterMs = 500;
+constexpr int kStatusEveryMs = 200;
 }
 
 TPageViewer::TPageViewer(QWidget *parent) : QAbstractScrollArea(parent)
@@ -23,12 +30,20 @@ TPageViewer::TPageViewer(QWidget *parent) : QAbstractScrollArea(parent)
     verticalScrollBar()->setSingleStep(20);
     horizontalScrollBar()->setSingleStep(20);
     setFocusPolicy(Qt::NoFocus);
+    // One slice per turn of the event loop, the window's own events in between: a zero
+    // interval may fire twice in one turn.
+    m_layoutTimer = new QTimer(this);
+    m_layoutTimer->setSingleShot(true);
+    m_layoutTimer->setTimerType(Qt::PreciseTimer);
+    m_layoutTimer->setInterval(1);
+    ConnectGuarded(m_layoutTimer, &QTimer::timeout, this, [this] { layoutTick(); });
 }
 
 TPageViewer::~TPageViewer() = default;
 
 void TPageViewer::SetReport(TReport *report)
 {
+    StopGeneration();
     m_report = report;
     m_doc.reset();
     m_page = 0;
@@ -40,8 +55,62 @@ void TPageViewer::SetReport(TReport *report)
 void TPageViewer::GenerateReport()
 {
     if (!m_report) return;
+    StopGeneration();
     setStatus(QStringLiteral("Gerando páginas..."));
-    SetDocument(m_report->Generate());
+    m_generation = m_report->StartGeneration();
+    m_layoutClock.start();
+    SetDocument(m_generation->Document());
+    // The first page at once (a short report whole); the rest from the event loop.
+    do layoutSlice(kSliceMs);
+    while (m_generation && PageCount() == 0);
+    showPage(0);
+}
+
+void TPageViewer::layoutSlice(int budgetMs)
+{
+    m_inSlice = true;
+    bool done = false;
+    try {
+        done = m_generation->Step(budgetMs);
+    } catch (...) {
+        m_inSlice = false;
+        StopGeneration();
+        throw;
+    }
+    m_inSlice = false;
+    if (done) {
+        m_generation.reset();
+        m_layoutTimer->stop();
+        unsetCursor();
+        // The shown page now reads its final "page n of m".
+        m_cachePage = -1;
+        viewport()->update();
+    } else {
+        m_layoutTimer->start();
+        if (!testAttribute(Qt::WA_SetCursor) && m_layoutClock.elapsed() > kBusyAfterMs) setCursor(Qt::BusyCursor);
+    }
+    pagesChanged();
+}
+
+void TPageViewer::layoutTick()
+{
+    // A message box of a band handler would turn the event loop inside a slice.
+    if (!m_generation || m_inSlice) return;
+    layoutSlice(kSliceMs);
+}
+
+void TPageViewer::FinishGeneration()
+{
+    if (!m_generation) return;
+    TWaitCursor wait;
+    layoutSlice(-1);
+}
+
+void TPageViewer::StopGeneration()
+{
+    m_layoutTimer->stop();
+    unsetCursor();
+    m_generation.reset();
 }
 
 void TPageViewer::SetDocument(std::shared_ptr<TReportDocument> doc)
@@ -49,6 +118,18 @@ void TPageViewer::SetDocument(std::shared_ptr<TReportDocument> doc)
     m_doc = std::move(doc);
     m_cachePage = -1;
     showPage(0);
+}
+
+void TPageViewer::pagesChanged()
+{
+    const int count = PageCount();
+    if (count == 0) return;
+    // The first page may have come in this slice; a page shown stays where it is.
+    if (m_page >= count) showPage(m_page);
+    // A few times a second is enough to see the count grow; the final count at once.
+    if (m_generation && m_statusClock.isValid() && m_statusClock.elapsed() < kStatusEveryMs) return;
+    m_statusClock.start();
+    setStatus(statusText());
 }
 
 int TPageViewer::PageCount() const { return m_doc ? m_doc->PageCount() : 0; }
@@ -66,7 +147,14 @@ void TPageViewer::showPage(int index)
     updateGeometry();
     viewport()->update();
     emit PageChange();
-    if (count > 0) setStatus(QStringLiteral("Página %1 de %2").arg(m_page + 1).arg(count));
+    if (count > 0) setStatus(statusText());
+}
+
+QString TPageViewer::statusText() const
+{
+    // While the layout runs the count is what has been laid out so far.
+    const QString status = QStringLiteral("Página %1 de %2").arg(m_page + 1).arg(PageCount());
+    return m_doc && !m_doc->Complete() ? status + QStringLiteral("…") : status;
 }
 
 void TPageViewer::setStatus(const QString &s)
@@ -159,6 +247,7 @@ void TPageViewer::paintEvent(QPaintEvent *)
 bool TPageViewer::Print()
 {
     if (!m_report) return false;
+    FinishGeneration();
     QPrinter printer(QPrinter::HighResolution);
     if (!m_report->ExecPrintDialog(printer)) return false;
     m_report->PrintToPrinter(printer);

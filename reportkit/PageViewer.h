@@ -2,7 +2,12 @@
 // The report page viewer: shows one page of a report's laid-out pages at a zoom (fit to the
 // page width, whole page, or a percentage), centred on a grey desk with a free border,
 // with scroll bars when the page is larger than the view.
+//
+// A long report shows its first page at once: the rest is laid out in slices from the event
+// loop while the user pages and zooms, and the page count in the status grows until the
+// layout ends ("Página 1 de 37…", then "Página 1 de 412").
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QImage>
 
 #include <memory>
@@ -10,6 +15,8 @@
 class QScrollBar;
 class TReport;
 class TReportDocument;
+class TReportGeneration;
+class QTimer;
 
 class TPageViewer : public QAbstractScrollArea {
     Q_OBJECT
@@ -22,8 +29,16 @@ public:
 
     TReport *Report() const { return m_report; }
     void SetReport(TReport *report);
-    // Lays the report out and shows its first page. Errors of the report propagate.
+    // Lays the report out as far as its first page and shows it; the rest follows from the
+    // event loop. Errors of the report propagate (here, or to the module's exception handler
+    // when they arise later; the pages laid out so far stay).
     void GenerateReport();
+    // The layout is still under way.
+    bool Generating() const { return m_generation != nullptr; }
+    // Lays out the rest at once (printing needs every page).
+    void FinishGeneration();
+    // Drops a layout under way (the window closes).
+    void StopGeneration();
     // Shows already laid-out pages.
     void SetDocument(std::shared_ptr<TReportDocument> doc);
     std::shared_ptr<TReportDocument> Document() const { return m_doc; }
@@ -70,6 +85,10 @@ private:
     void updateGeometry();
     void setStatus(const QString &s);
     void showPage(int index);
+    QString statusText() const;
+    void layoutSlice(int budgetMs);
+    void layoutTick();
+    void pagesChanged();
 
     TReport *m_report = nullptr;
     std::shared_ptr<TReportDocument> m_doc;
@@ -80,4 +99,9 @@ private:
     QImage m_cache;
     int m_cachePage = -1;
     double m_cacheZoom = 0;
+    std::unique_ptr<TReportGeneration> m_generation;
+    QTimer *m_layoutTimer;
+    QElapsedTimer m_layoutClock;
+    QElapsedTimer m_statusClock;     // since the count was last shown
+    bool m_inSlice = false;
 };

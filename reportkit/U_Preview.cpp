@@ -109,6 +109,13 @@ void TF_Preview::showEvent(QShowEvent *event)
     }
 }
 
+void TF_Preview::hideEvent(QHideEvent *event)
+{
+    // Closing stops a layout still under way.
+    if (!event->spontaneous()) ppViewer1->StopGeneration();
+    QDialog::hideEvent(event);
+}
+
 void TF_Preview::FormShow()
 {
     Executed = false;

@@ -49,5 +49,11 @@ int MessageDlg(const QString &text, TMsgDlgType type, unsigned buttons, const QS
     return mrCancel;
 }
 
-TWaitCursor::TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-TWaitCursor::~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+TWaitCursor::TWaitCursor() : m_shown(qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr)
+{
+    if (m_shown) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+TWaitCursor::~TWaitCursor()
+{
+    if (m_shown) QGuiApplication::restoreOverrideCursor();
+}

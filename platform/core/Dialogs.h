@@ -26,10 +26,14 @@ using MessageBoxHook = std::function<int(const MessageBoxRecord &)>;
 void SetMessageBoxHook(MessageBoxHook hook);
 
 // Shows the hourglass while alive and restores the previous cursor, also on exceptions.
+// Without a window system (a command-line run) it does nothing.
 class TWaitCursor {
 public:
     TWaitCursor();
     ~TWaitCursor();
     TWaitCursor(const TWaitCursor &) = delete;
     TWaitCursor &operator=(const TWaitCursor &) = delete;
+
+private:
+    bool m_shown;
 };

@@ -3,10 +3,12 @@
 #include "Report.h"
 #include "ReportDocument.h"
 
+#include "platform/core/Dialogs.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/FormatSettings.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
@@ -52,8 +54,11 @@ struct TReportRunState {
 
 class TReportLayout {
 public:
-    explicit TReportLayout(TReport &report) : m_main(report) {}
-    std::shared_ptr<TReportDocument> Run();
+    explicit TReportLayout(TReport &report) : m_main(report), m_doc(std::make_shared<TReportDocument>()) {}
+    // Lays out rows for about `budgetMs` (to the end when negative); true when done.
+    bool Step(int budgetMs);
+    bool Finished() const { return m_finished; }
+    const std::shared_ptr<TReportDocument> &Document() const { return m_doc; }
 
 private:
     struct Snapshot {
@@ -69,13 +74,39 @@ private:
         bool havePrev = false;
     };
     struct Body {
-        TReport *report;
-        TReportPipeline *pipe;
+        TReport *report = nullptr;
+        TReportPipeline *pipe = nullptr;
         std::vector<Snapshot> snaps;
     };
+    // Where the walk over one report's rows stands between two rows.
+    struct BodyRun {
+        Body body;
+        std::vector<TCalcState *> calcs;
+        std::vector<const TRDBCalc *> calcDesign;
+        std::vector<int> calcField;
+        TReportBand *detail = nullptr;
+        QStringList prevKeys;
+        bool havePrev = false;
+        int rec = 0;
+        int resumeLevel = -1;      // after a rollback: print headers from this level, no footers
+    };
+    // A page whose count-dependent texts wait for the end of the run.
+    struct PendingCount {
+        int page;
+        size_t item;
+        TRSystemVariable::VarType type;
+        QString pattern;
+    };
 
+    void start();
+    void finish();
     void collect(TReport *r);
-    void runBody(TReport *r, bool isMain);
+    void runBody(TReport *r);
+    void beginBody(BodyRun &b, TReport *r);
+    bool stepBody(BodyRun &b);
+    void endBody(BodyRun &b);
+    void publishReadyPages();
+    void finalizePage(int index);
     void placeBand(TReportBand *band, bool pageBand = false);
     void prepare(TReportBand *band, Prepared &out);
     void append(const Prepared &p, double y);
@@ -94,7 +125,7 @@ private:
     int fieldIndex(const void *key, TReportPipeline *pipe, const QString &field);
     QString fieldText(const TRTextElement *e, TReportPipeline *pipe, const QString &field);
     QString breakKey(TReportPipeline *pipe, const TReportGroup *g);
-    void resolveSystemVariables();
+    QString systemText(TRSystemVariable::VarType type, const QString &pattern, int page, const QString &count) const;
     static void mergeRules(TReportPage &page);
 
     TCalcState &calcState(const TRDBCalc *c) { return m_state->calcs[size_t(m_state->slot.at(c))]; }
@@ -104,6 +135,10 @@ private:
     TReport &m_main;
     std::shared_ptr<TReportDocument> m_doc;
     std::shared_ptr<TReportRunState> m_state;
+    std::unique_ptr<BodyRun> m_mainRun;   // between steps
+    bool m_started = false;
+    bool m_finished = false;
+    std::vector<PendingCount> m_pendingCounts;
     std::vector<Body *> m_bodies;        // innermost last
     std::vector<TRDBCalc *> m_calcs;
     std::vector<TRDBText *> m_texts;
@@ -442,7 +477,7 @@ void TReportLayout::placeBand(TReportBand *band, bool pageBand)
         const double saveX = m_xOffset;
         m_y = bandY + sub->Top();
         m_xOffset += sub->Left();
-        runBody(sub->Report(), false);
+        runBody(sub->Report());
         m_xOffset = saveX;
         if (m_page == bandPage) m_y = std::max(m_y, bandY + p.height);
     }
@@ -542,29 +577,32 @@ void TReportLayout::collect(TReport *r)
     }
 }
 
-void TReportLayout::runBody(TReport *r, bool isMain)
+void TReportLayout::runBody(TReport *r)
 {
-    TReportPipeline *pipe = r->DataPipeline();
-    const auto &groups = r->Groups();
-    const int n = int(groups.size());
-    Body body{r, pipe, std::vector<Snapshot>(size_t(n))};
-    m_bodies.push_back(&body);
+    BodyRun b;
+    m_bodies.push_back(&b.body);
     struct Pop {
         std::vector<Body *> &v;
         ~Pop() { v.pop_back(); }
     } pop{m_bodies};
+    beginBody(b, r);
+    while (stepBody(b)) {}
+    endBody(b);
+}
+
+void TReportLayout::beginBody(BodyRun &b, TReport *r)
+{
+    TReportPipeline *pipe = r->DataPipeline();
+    b.body = Body{r, pipe, std::vector<Snapshot>(r->Groups().size())};
 
     // Calculations and repeated-value memory of this report start afresh on every run.
-    std::vector<TCalcState *> calcs;
-    std::vector<const TRDBCalc *> calcDesign;
-    std::vector<int> calcField;
     for (auto *c : m_calcs)
         if (c->Band()->Report() == r) {
             TCalcState &cs = calcState(c);
             cs = TCalcState();
-            calcs.push_back(&cs);
-            calcDesign.push_back(c);
-            calcField.push_back(pipe ? pipe->FieldIndex(c->Field()) : -1);
+            b.calcs.push_back(&cs);
+            b.calcDesign.push_back(c);
+            b.calcField.push_back(pipe ? pipe->FieldIndex(c->Field()) : -1);
         }
     for (auto *t : m_texts)
         if (t->Band()->Report() == r) textState(t).hasPrevious = false;
@@ -572,115 +610,121 @@ void TReportLayout::runBody(TReport *r, bool isMain)
     placeBand(r->FindBand(TBandKind::Title));
 
     if (pipe) {
-        TReportBand *detail = r->FindBand(TBandKind::Detail);
-        QStringList prevKeys;
-        bool havePrev = false;
-        int rec = 0;
-        int resumeLevel = -1;      // after a rollback: print headers from this level, no footers
+        b.detail = r->FindBand(TBandKind::Detail);
         pipe->First();
         pipe->MoveTo(0);
-        for (;;) {
-            try {
-                const bool eof = pipe->Eof();
-                if (eof && !havePrev) break;
-                QStringList keys;
-                int level = n;
-                if (eof) {
-                    level = 0;
-                } else {
-                    for (const auto &g : groups) keys << breakKey(pipe, g.get());
-                    if (resumeLevel >= 0) level = resumeLevel;
-                    else if (!havePrev) level = 0;
-                    else
-                        for (int i = 0; i < n; ++i)
-                            if (keys.at(i) != prevKeys.at(i)) { level = i; break; }
-                }
-                if (havePrev && level < n && resumeLevel < 0) {
-                    // Footers of the groups that end read the group's last row.
-                    pipe->MoveTo(rec - 1);
-                    for (int i = n - 1; i >= level; --i) {
-                        placeBand(groups[size_t(i)]->Footer());
-                        body.snaps[size_t(i)] = Snapshot();
-                    }
-                    pipe->MoveTo(rec);
-                }
-                resumeLevel = -1;
-                if (eof) break;
-                if (level < n) {
-                    // A new group starts on a new page, or moves there rather than leaving
-                    // its header alone at the foot of this one.
-                    bool needNew = false;
-                    for (int i = level; i < n; ++i)
-                        if (groups[size_t(i)]->NewPage() && havePrev) needNew = true;
-                    double need = detail ? detail->Height() : 0;
-                    bool orphanCheck = false;
-                    for (int i = level; i < n; ++i) {
-                        if (groups[size_t(i)]->Header()->Visible()) need += groups[size_t(i)]->Header()->Height();
-                        orphanCheck = orphanCheck || groups[size_t(i)]->PreventOrphans();
-                    }
-                    if (orphanCheck && m_y + need > m_bodyBottom + kEps) needNew = true;
-                    if (needNew && m_y > m_bodyTop + kEps) {
-                        requestBreak();
-                        newPage();
-                    }
-                    for (int i = level; i < n; ++i) {
-                        TReportGroup *g = groups[size_t(i)].get();
-                        for (size_t k = 0; k < calcs.size(); ++k)
-                            if (calcDesign[k]->ResetGroup() == g) *calcs[k] = TCalcState();
-                        Snapshot &s = body.snaps[size_t(i)];
-                        const bool retried = s.retried && s.rec == rec;
-                        s = Snapshot();
-                        if (g->KeepTogether()) {
-                            takeSnapshot(s, rec, prevKeys, havePrev);
-                            s.retried = retried;
-                        }
-                        placeBand(g->Header());
-                    }
-                }
-                for (size_t i = 0; i < calcs.size(); ++i) {
-                    TCalcState &c = *calcs[i];
-                    ++c.count;
-                    const int f = calcField[i];
-                    if (f < 0 || pipe->IsNull(f)) continue;
-                    const TDecimal v = TDecimal::FromVariant(pipe->Value(f));
-                    switch (calcDesign[i]->CalcType()) {
-                    case TRDBCalc::Sum: c.value += v; break;
-                    case TRDBCalc::Min: c.value = c.count == 1 || v < c.value ? v : c.value; break;
-                    case TRDBCalc::Max: c.value = c.count == 1 || c.value < v ? v : c.value; break;
-                    case TRDBCalc::Count: break;
-                    }
-                }
-                placeBand(detail);
-                prevKeys = keys;
-                havePrev = true;
-                ++rec;
-                pipe->MoveTo(rec);
-            } catch (const Rollback &rb) {
-                if (rb.body != &body) throw;
-                const Snapshot s = body.snaps[size_t(rb.level)];
-                restore(s);
-                for (size_t i = size_t(rb.level); i < body.snaps.size(); ++i) body.snaps[i] = Snapshot();
-                body.snaps[size_t(rb.level)].retried = true;
-                body.snaps[size_t(rb.level)].rec = s.rec;
+    }
+}
+
+bool TReportLayout::stepBody(BodyRun &b)
+{
+    TReportPipeline *pipe = b.body.pipe;
+    if (!pipe) return false;
+    const auto &groups = b.body.report->Groups();
+    const int n = int(groups.size());
+    try {
+        const bool eof = pipe->Eof();
+        if (eof && !b.havePrev) return false;
+        QStringList keys;
+        int level = n;
+        if (eof) {
+            level = 0;
+        } else {
+            for (const auto &g : groups) keys << breakKey(pipe, g.get());
+            if (b.resumeLevel >= 0) level = b.resumeLevel;
+            else if (!b.havePrev) level = 0;
+            else
+                for (int i = 0; i < n; ++i)
+                    if (keys.at(i) != b.prevKeys.at(i)) { level = i; break; }
+        }
+        if (b.havePrev && level < n && b.resumeLevel < 0) {
+            // Footers of the groups that end read the group's last row.
+            pipe->MoveTo(b.rec - 1);
+            for (int i = n - 1; i >= level; --i) {
+                placeBand(groups[size_t(i)]->Footer());
+                b.body.snaps[size_t(i)] = Snapshot();
+            }
+            pipe->MoveTo(b.rec);
+        }
+        b.resumeLevel = -1;
+        if (eof) return false;
+        if (level < n) {
+            // A new group starts on a new page, or moves there rather than leaving
+            // its header alone at the foot of this one.
+            bool needNew = false;
+            for (int i = level; i < n; ++i)
+                if (groups[size_t(i)]->NewPage() && b.havePrev) needNew = true;
+            double need = b.detail ? b.detail->Height() : 0;
+            bool orphanCheck = false;
+            for (int i = level; i < n; ++i) {
+                if (groups[size_t(i)]->Header()->Visible()) need += groups[size_t(i)]->Header()->Height();
+                orphanCheck = orphanCheck || groups[size_t(i)]->PreventOrphans();
+            }
+            if (orphanCheck && m_y + need > m_bodyBottom + kEps) needNew = true;
+            if (needNew && m_y > m_bodyTop + kEps) {
+                requestBreak();
                 newPage();
-                rec = s.rec;
-                prevKeys = s.prevKeys;
-                havePrev = s.havePrev;
-                resumeLevel = rb.level;
-                pipe->MoveTo(rec);
+            }
+            for (int i = level; i < n; ++i) {
+                TReportGroup *g = groups[size_t(i)].get();
+                for (size_t k = 0; k < b.calcs.size(); ++k)
+                    if (b.calcDesign[k]->ResetGroup() == g) *b.calcs[k] = TCalcState();
+                Snapshot &s = b.body.snaps[size_t(i)];
+                const bool retried = s.retried && s.rec == b.rec;
+                s = Snapshot();
+                if (g->KeepTogether()) {
+                    takeSnapshot(s, b.rec, b.prevKeys, b.havePrev);
+                    s.retried = retried;
+                }
+                placeBand(g->Header());
             }
         }
-        if (havePrev) pipe->MoveTo(rec - 1);    // the summary reads the last row
+        for (size_t i = 0; i < b.calcs.size(); ++i) {
+            TCalcState &c = *b.calcs[i];
+            ++c.count;
+            const int f = b.calcField[i];
+            if (f < 0 || pipe->IsNull(f)) continue;
+            const TDecimal v = TDecimal::FromVariant(pipe->Value(f));
+            switch (b.calcDesign[i]->CalcType()) {
+            case TRDBCalc::Sum: c.value += v; break;
+            case TRDBCalc::Min: c.value = c.count == 1 || v < c.value ? v : c.value; break;
+            case TRDBCalc::Max: c.value = c.count == 1 || c.value < v ? v : c.value; break;
+            case TRDBCalc::Count: break;
+            }
+        }
+        placeBand(b.detail);
+        b.prevKeys = keys;
+        b.havePrev = true;
+        ++b.rec;
+        pipe->MoveTo(b.rec);
+    } catch (const Rollback &rb) {
+        if (rb.body != &b.body) throw;
+        const Snapshot s = b.body.snaps[size_t(rb.level)];
+        restore(s);
+        for (size_t i = size_t(rb.level); i < b.body.snaps.size(); ++i) b.body.snaps[i] = Snapshot();
+        b.body.snaps[size_t(rb.level)].retried = true;
+        b.body.snaps[size_t(rb.level)].rec = s.rec;
+        newPage();
+        b.rec = s.rec;
+        b.prevKeys = s.prevKeys;
+        b.havePrev = s.havePrev;
+        b.resumeLevel = rb.level;
+        pipe->MoveTo(b.rec);
     }
-    Q_UNUSED(isMain);
-    placeBand(r->FindBand(TBandKind::Summary));
+    return true;
+}
+
+void TReportLayout::endBody(BodyRun &b)
+{
+    if (b.body.pipe && b.havePrev) b.body.pipe->MoveTo(b.rec - 1);    // the summary reads the last row
+    placeBand(b.body.report->FindBand(TBandKind::Summary));
 }
 
 // ---------------------------------------------------------------- run
 
-std::shared_ptr<TReportDocument> TReportLayout::Run()
+void TReportLayout::start()
 {
-    m_doc = std::make_shared<TReportDocument>();
+    m_started = true;
     m_pageSize = m_main.PageSetup().PageSize();
     m_doc->m_pageSize = m_pageSize;
     m_doc->m_orientation = m_main.PageSetup().Orientation();
@@ -691,46 +735,112 @@ std::shared_ptr<TReportDocument> TReportLayout::Run()
     m_printTime = QDateTime::currentDateTime();
     m_state = std::make_shared<TReportRunState>();
     m_main.m_runState = m_state;
+    m_main.m_document.reset();
     collect(&m_main);
     m_state->calcs.resize(m_calcs.size());
     m_state->texts.resize(m_texts.size());
 
     if (m_main.BeforePrint) m_main.BeforePrint();
     newPage();
-    runBody(&m_main, true);
-    finishPage();
-    resolveSystemVariables();
-    for (auto &page : m_doc->m_pages) mergeRules(page);
-    return m_doc;
+    m_mainRun = std::make_unique<BodyRun>();
+    m_bodies.push_back(&m_mainRun->body);
+    beginBody(*m_mainRun, &m_main);
 }
 
-void TReportLayout::resolveSystemVariables()
+bool TReportLayout::Step(int budgetMs)
 {
+    if (m_finished) return true;
+    try {
+        if (!m_started) {
+            start();
+        } else {
+            // Between two steps the report is the window's: its values are this run's again,
+            // and the pipeline stands where this run left it.
+            m_main.m_runState = m_state;
+            if (m_mainRun->body.pipe) m_mainRun->body.pipe->MoveTo(m_mainRun->rec);
+        }
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            if (!stepBody(*m_mainRun)) {
+                finish();
+                return true;
+            }
+        } while (budgetMs < 0 || clock.elapsed() < budgetMs);
+        publishReadyPages();
+    } catch (...) {
+        // A failed run ends here; the pages laid out for good stay readable.
+        m_finished = true;
+        m_bodies.clear();
+        m_mainRun.reset();
+        throw;
+    }
+    return false;
+}
+
+void TReportLayout::finish()
+{
+    endBody(*m_mainRun);
+    m_bodies.clear();
+    m_mainRun.reset();
+    finishPage();
     const int count = int(m_doc->m_pages.size());
+    for (int p = m_doc->m_ready; p < count; ++p) finalizePage(p);
+    const QString total = QString::number(count);
+    for (const PendingCount &c : m_pendingCounts)
+        m_doc->m_pages[size_t(c.page)].items[c.item].text = systemText(c.type, c.pattern, c.page, total);
+    m_pendingCounts.clear();
+    m_doc->m_ready = count;
+    m_doc->m_complete = true;
+    m_finished = true;
+    m_main.m_document = m_doc;
+}
+
+void TReportLayout::publishReadyPages()
+{
+    // The page being filled may still grow, and a kept-together group that may yet move to
+    // the next page takes the pages from its start with it.
+    size_t ready = m_doc->m_pages.size() - 1;
+    for (const Snapshot &s : m_mainRun->body.snaps)
+        if (s.active && !s.atTop && !s.retried) ready = std::min(ready, s.pages - 1);
+    for (int p = m_doc->m_ready; p < int(ready); ++p) finalizePage(p);
+    m_doc->m_ready = std::max(m_doc->m_ready, int(ready));
+}
+
+void TReportLayout::finalizePage(int index)
+{
+    TReportPage &page = m_doc->m_pages[size_t(index)];
+    mergeRules(page);
+    // The page count is known at the end only: until then it reads "…".
+    for (size_t i = 0; i < page.items.size(); ++i) {
+        TDrawItem &it = page.items[i];
+        if (!it.sysvar) continue;
+        const auto type = TRSystemVariable::VarType(it.sysvar - 1);
+        const QString pattern = it.format >= 0 ? m_doc->m_formats.at(size_t(it.format)) : QString();
+        it.sysvar = 0;
+        it.format = -1;
+        it.text = systemText(type, pattern, index, QStringLiteral("…"));
+        if (type == TRSystemVariable::PageCount || type == TRSystemVariable::PageNoDesc)
+            m_pendingCounts.push_back({index, i, type, pattern});
+    }
+}
+
+QString TReportLayout::systemText(TRSystemVariable::VarType type, const QString &pattern, int page,
+                                  const QString &count) const
+{
     const QString date = FormatSettings::DateToStr(m_printTime.date());
     const QString time = m_printTime.time().toString(QStringLiteral("HH:mm:ss"));
-    for (int p = 0; p < count; ++p) {
-        for (TDrawItem &it : m_doc->m_pages[size_t(p)].items) {
-            if (!it.sysvar) continue;
-            const auto type = TRSystemVariable::VarType(it.sysvar - 1);
-            it.sysvar = 0;
-            const QString pattern = it.format >= 0 ? m_doc->m_formats.at(size_t(it.format)) : QString();
-            it.format = -1;
-            if (type == TRSystemVariable::PageNoDesc && !pattern.isEmpty()) {
-                it.text = QString(pattern).arg(p + 1).arg(count);
-                continue;
-            }
-            switch (type) {
-            case TRSystemVariable::PageNo: it.text = QString::number(p + 1); break;
-            case TRSystemVariable::PageCount: it.text = QString::number(count); break;
-            case TRSystemVariable::PageNoDesc: it.text = QStringLiteral("Página %1 de %2").arg(p + 1).arg(count); break;
-            case TRSystemVariable::PrintDate: it.text = date; break;
-            case TRSystemVariable::PrintTime: it.text = time; break;
-            case TRSystemVariable::PrintDateTime: it.text = date + QLatin1Char(' ') + time; break;
-            case TRSystemVariable::DocumentName: it.text = m_doc->m_docName; break;
-            }
-        }
+    if (type == TRSystemVariable::PageNoDesc && !pattern.isEmpty()) return QString(pattern).arg(page + 1).arg(count);
+    switch (type) {
+    case TRSystemVariable::PageNo: return QString::number(page + 1);
+    case TRSystemVariable::PageCount: return count;
+    case TRSystemVariable::PageNoDesc: return QStringLiteral("Página %1 de %2").arg(page + 1).arg(count);
+    case TRSystemVariable::PrintDate: return date;
+    case TRSystemVariable::PrintTime: return time;
+    case TRSystemVariable::PrintDateTime: return date + QLatin1Char(' ') + time;
+    case TRSystemVariable::DocumentName: return m_doc->m_docName;
     }
+    return {};
 }
 
 void TReportLayout::mergeRules(TReportPage &page)
@@ -773,10 +883,22 @@ std::shared_ptr<TReportDocument> TReport::Generate()
 {
     if (m_parent)
         return m_parent->Generate();
-    TReportLayout layout(*this);
-    m_document = layout.Run();
+    TWaitCursor wait;
+    StartGeneration()->Step(-1);
     return m_document;
 }
+
+std::unique_ptr<TReportGeneration> TReport::StartGeneration()
+{
+    if (m_parent) return m_parent->StartGeneration();
+    return std::unique_ptr<TReportGeneration>(new TReportGeneration(*this));
+}
+
+TReportGeneration::TReportGeneration(TReport &report) : m_layout(std::make_unique<TReportLayout>(report)) {}
+TReportGeneration::~TReportGeneration() = default;
+bool TReportGeneration::Step(int budgetMs) { return m_layout->Step(budgetMs); }
+bool TReportGeneration::Finished() const { return m_layout->Finished(); }
+std::shared_ptr<TReportDocument> TReportGeneration::Document() const { return m_layout->Document(); }
 
 // ---------------------------------------------------------------- run state readers
 

@@ -3,6 +3,7 @@
 #include "Report.h"
 #include "ReportDocument.h"
 
+#include "platform/core/Dialogs.h"
 #include "platform/core/Exceptions.h"
 
 #include <QAbstractPrintDialog>
@@ -91,6 +92,7 @@ bool TReport::Print()
 void TReport::PrintToPrinter(QPrinter &printer)
 {
     if (m_parent) return m_parent->PrintToPrinter(printer);
+    TWaitCursor wait;
     if (!m_document) Generate();
     const TReportDocument &doc = *m_document;
     printer.setDocName(m_docName);
@@ -119,6 +121,7 @@ void TReport::PrintToPrinter(QPrinter &printer)
 void TReport::PrintToPdf(const QString &fileName)
 {
     if (m_parent) return m_parent->PrintToPdf(fileName);
+    TWaitCursor wait;
     Generate();
     const TReportDocument &doc = *m_document;
     // Only a regular file is replaced; devices and the like are refused.

@@ -34,6 +34,8 @@ class TReport;
 class TReportBand;
 class TReportGroup;
 class TReportDocument;
+class TReportGeneration;
+class TReportLayout;
 struct TReportRunState;
 
 using TNotifyHandler = std::function<void()>;
@@ -402,6 +404,31 @@ private:
 
 // ---------------------------------------------------------------- page setup and report
 
+// One generation of a report's pages, laid out a slice at a time. Its document's page count
+// grows as pages are laid out for good (a kept-together group may still move the last ones);
+// dropping the generation stops the layout.
+//
+//   auto run = report.StartGeneration();
+//   while (!run->Step(40)) { /* show run->Document()->PageCount() pages, handle events */ }
+class TReportGeneration {
+public:
+    ~TReportGeneration();
+    TReportGeneration(const TReportGeneration &) = delete;
+    TReportGeneration &operator=(const TReportGeneration &) = delete;
+
+    // Lays out rows for about `budgetMs` milliseconds (at least one row), or to the end when
+    // negative; true when every page is laid out. Errors of the pipelines and the band
+    // handlers propagate and end the generation.
+    bool Step(int budgetMs);
+    bool Finished() const;
+    std::shared_ptr<TReportDocument> Document() const;
+
+private:
+    friend class TReport;
+    explicit TReportGeneration(TReport &report);
+    std::unique_ptr<TReportLayout> m_layout;
+};
+
 class TPageSetup {
 public:
     // Paper size as given in portrait (width < height); the orientation turns it.
@@ -476,6 +503,10 @@ public:
     // Lays the report out from its pipelines; the pages stay available until the next run.
     // Errors of the pipelines (database errors) propagate.
     std::shared_ptr<TReportDocument> Generate();
+    // The same run in slices, so that a window can show the first pages while the rest is
+    // laid out (see TReportGeneration). Nothing else may run this report until it ends or
+    // is dropped; Document() is the new pages once it has ended.
+    std::unique_ptr<TReportGeneration> StartGeneration();
     std::shared_ptr<TReportDocument> Document() const { return m_document; }
 
     // Sends the report to its device: the screen (through the installed screen handler),

@@ -38,7 +38,11 @@ class TReportDocument {
 public:
     QSizeF PageSize() const { return m_pageSize; }     // mm
     QPageLayout::Orientation Orientation() const { return m_orientation; }
-    int PageCount() const { return int(m_pages.size()); }
+    // The pages laid out for good. While a generation is under way (TReportGeneration) the
+    // count grows and the last pages are still being filled; they are not counted yet.
+    int PageCount() const { return m_ready; }
+    // Every page is laid out and "page n of m" is final.
+    bool Complete() const { return m_complete; }
     const TReportPage &Page(int index) const { return m_pages.at(size_t(index)); }
     const QString &DocumentName() const { return m_docName; }
 
@@ -91,6 +95,8 @@ private:
     QPageLayout::Orientation m_orientation = QPageLayout::Portrait;
     QString m_docName;
     std::vector<TReportPage> m_pages;
+    int m_ready = 0;
+    bool m_complete = false;
     std::vector<FontEntry> m_fonts;
     std::vector<QImage> m_images;
     QStringList m_formats;

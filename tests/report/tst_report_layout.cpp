@@ -256,6 +256,92 @@ private slots:
         QCOMPARE(findText(*doc, "HDR").size(), 2);      // page header on the continuation page
     }
 
+    // A generation in slices gives the pages of a run in one go; a page counted as laid out
+    // never changes afterwards (a kept-together group rolled back takes only later pages),
+    // and its "page n of m" waits for the end.
+    void stepsMatchOneRun_data()
+    {
+        QTest::addColumn<bool>("keep");
+        QTest::addColumn<bool>("orphans");
+        QTest::addColumn<bool>("sub");
+        QTest::newRow("plain") << false << false << false;
+        QTest::newRow("keep together") << true << false << false;
+        QTest::newRow("no orphans, summary sub-report") << false << true << true;
+        QTest::newRow("everything") << true << true << true;
+    }
+    void stepsMatchOneRun()
+    {
+        QFETCH(bool, keep);
+        QFETCH(bool, orphans);
+        QFETCH(bool, sub);
+        SampleReport s;
+        s.group->SetKeepTogether(keep);
+        s.group->SetPreventOrphans(orphans);
+        // Groups of 1 to 17 rows: some fit the rest of a page, some move, one is taller than a page.
+        for (int g = 0; g < 40; ++g) s.addGroup(QString("G%1").arg(g), 1 + g * 7 % 17);
+        s.addGroup("TALL", 30);
+        TMemoryPipeline second({{"T", TPipelineFieldType::String}});
+        for (int i = 0; i < 25; ++i) second.AddRow({QString("sub%1").arg(i)});
+        if (sub) {
+            auto *child = s.report.Summary()->Add<TRSubReport>("sub");
+            child->SetBounds(0, 7, 80, 0);
+            child->Report()->SetDataPipeline(&second);
+            child->Report()->Detail()->SetHeight(4);
+            child->Report()->Detail()->AddDBText("t", "T", 0, 0, 20, 4, TRFont::Make(7));
+        }
+        auto lines = [](const TReportDocument &doc, int page) {
+            QStringList out;
+            for (const auto &r : doc.PageTextRuns(page)) out << QString("%1@%2,%3").arg(r.text).arg(r.x).arg(r.y);
+            return out;
+        };
+        const auto whole = s.report.Generate();
+        const int pages = whole->PageCount();
+        QVERIFY(pages > 10);
+
+        auto run = s.report.StartGeneration();
+        auto doc = run->Document();
+        QVERIFY(!doc->Complete());
+        std::vector<QStringList> seen;
+        while (!run->Step(0)) {
+            QVERIFY(!doc->Complete());
+            QVERIFY(doc->PageCount() >= int(seen.size()));
+            if (doc->PageCount() == int(seen.size())) continue;
+            // Pages laid out before do not change while the rest is laid out.
+            for (int p = 0; p < int(seen.size()); p += 3) QCOMPARE(lines(*doc, p), seen[size_t(p)]);
+            for (int p = int(seen.size()); p < doc->PageCount(); ++p) seen.push_back(lines(*doc, p));
+        }
+        QVERIFY(doc->Complete());
+        QVERIFY(seen.size() > 5);
+        QVERIFY(s.report.Document() == doc);
+        QCOMPARE(doc->PageCount(), pages);
+        // The same pages; those shown early differ only in the page count, unknown then.
+        auto withoutCount = [](QStringList l, const QString &count) {
+            const QRegularExpression pageOf(QString::fromUtf8("^Página (\\d+) de %1@[^,]*,").arg(count));
+            for (QString &line : l) line.replace(pageOf, QStringLiteral("page \\1@"));
+            return l;
+        };
+        for (int p = 0; p < pages; ++p) {
+            QCOMPARE(lines(*doc, p), lines(*whole, p));
+            if (p < int(seen.size()))
+                QCOMPARE(withoutCount(seen[size_t(p)], QString::fromUtf8("…")).join('|'),
+                         withoutCount(lines(*whole, p), QString::number(pages)).join('|'));
+        }
+    }
+
+    // A generation dropped half-way leaves the report able to run again.
+    void droppedGenerationRunsAgain()
+    {
+        SampleReport s;
+        for (int g = 0; g < 30; ++g) s.addGroup(QString("G%1").arg(g), 9);
+        const int pages = s.report.Generate()->PageCount();
+        {
+            auto run = s.report.StartGeneration();
+            while (run->Document()->PageCount() < 3) QVERIFY(!run->Step(0));
+        }
+        QCOMPARE(s.report.Generate()->PageCount(), pages);
+        QCOMPARE(s.total->DecimalValue().ToDouble(), 30 * 45.0);
+    }
+
     void unknownBreakFieldRaises()
     {
         SampleReport s;

@@ -28,9 +28,37 @@ struct Opened {
         form.AttachReport(&sample.report);
         form.show();
     }
+    // Open, with every page laid out.
+    bool ready() { return QTest::qWaitForWindowActive(&form) && QTest::qWaitFor([&] { return !form.ppViewer1->Generating(); }); }
     QScrollBar *v() const { return form.ppViewer1->VertScrollBar(); }
     int page() const { return form.ppViewer1->AbsolutePageNo(); }
     void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(form.NumEdit1, Qt::Key(k), m); }
+};
+
+// The sample with rows as tall as a sixth of the page: thousands of pages from a few
+// thousand rows, laid out for seconds.
+struct LongSample : ScreenSample {
+    explicit LongSample(int rows = 15000) : ScreenSample(rows) { report.Detail()->SetHeight(40); }
+    // Its page count, laid out in one go (once for all the tests).
+    static int Pages()
+    {
+        static const int pages = LongSample().report.Generate()->PageCount();
+        return pages;
+    }
+};
+
+struct OpenedLong {
+    LongSample sample;
+    TF_Preview form;
+    OpenedLong()
+    {
+        form.resize(979, 692);
+        form.AttachReport(&sample.report);
+        form.show();
+    }
+    TPageViewer *viewer() const { return form.ppViewer1; }
+    int count() const { return viewer()->PageCount(); }
+    QString status() const { return form.L_Status->text(); }
 };
 }
 
@@ -47,7 +75,7 @@ private slots:
     void opensOnPageOneAtPageWidth()
     {
         Opened o;
-        QVERIFY(QTest::qWaitForWindowActive(&o.form));
+        QVERIFY(o.ready());
         QVERIFY(o.form.Executed);
         QCOMPARE(o.page(), 1);
         QCOMPARE(o.form.NumEdit1->Value(), 1.0);
@@ -77,7 +105,7 @@ private slots:
         QFETCH(QString, item);
         QFETCH(double, zoom);
         Opened o;
-        QVERIFY(QTest::qWaitForWindowActive(&o.form));
+        QVERIFY(o.ready());
         o.form.AdrockComboBox1->setCurrentText(item);
         QCOMPARE(o.form.ppViewer1->Zoom(), zoom);
         QCOMPARE(o.form.ppViewer1->ZoomSetting(), TPageViewer::zsPercentage);
@@ -88,7 +116,7 @@ private slots:
     void wholePage()
     {
         Opened o;
-        QVERIFY(QTest::qWaitForWindowActive(&o.form));
+        QVERIFY(o.ready());
         o.form.AdrockComboBox1->setCurrentIndex(1);
         QCOMPARE(o.form.ppViewer1->ZoomSetting(), TPageViewer::zsWholePage);
         QCOMPARE(o.v()->maximum(), 0);    // the whole page fits: nothing to scroll
@@ -97,7 +125,7 @@ private slots:
     void pageDownAtBottomGoesToNextPageTop()
     {
         Opened o;
-        QVERIFY(QTest::qWaitForWindowActive(&o.form));
+        QVERIFY(o.ready());
         QVERIFY(o.v()->maximum() > 0);
         o.v()->setValue(o.v()->maximum());
         o.key(Qt::Key_PageDown);
@@ -109,7 +137,7 @@ private slots:
     void pageDownInsidePageScrolls()
     {
         Opened o;
-        QVERIFY(QTest::qWaitForWindowActive(&o.form));
+        QVERIFY(o.ready());
         o.key(Qt::Key_PageDown);
         QCOMPARE(o.page(), 1);
         QCOMPARE(o.v()->value(), std::min(o.v()->maximum(), 10 * o.v()->singleStep()));
@@ -122,7 +150,7 @@ private slots:
     void pageUpAtTopGoesToPreviousBottom()
     {
         Opened o;
-        QVERIFY(QTest::qWaitForWindowActive(&o.form));
+        QVERIFY(o.ready());
         o.form.ppViewer1->GotoPage(3);
         o.v()->setValue(0);
         o.key(Qt::Key_PageUp);
@@ -149,7 +177,7 @@ private slots:
         QFETCH(int, page);
         QFETCH(QString, scroll);
         Opened o;
-        QVERIFY(QTest::qWaitForWindowActive(&o.form));
+        QVERIFY(o.ready());
         o.form.ppViewer1->GotoPage(2);
         o.v()->setValue(o.v()->maximum() / 2);
         o.key(key, Qt::KeyboardModifiers(mods));
@@ -168,7 +196,7 @@ private slots:
     {
         QFETCH(bool, byEnter);
         Opened o;
-        QVERIFY(QTest::qWaitForWindowActive(&o.form));
+        QVERIFY(o.ready());
         o.form.NumEdit1->setText("3");
         if (byEnter) o.key(Qt::Key_Return);
         else o.form.AdrockComboBox1->setFocus();
@@ -178,7 +206,7 @@ private slots:
     void pageBeyondTheEnd()
     {
         Opened o;
-        QVERIFY(QTest::qWaitForWindowActive(&o.form));
+        QVERIFY(o.ready());
         o.form.NumEdit1->setText("999");
         o.key(Qt::Key_Return);
         QCOMPARE(o.page(), o.form.ppViewer1->PageCount());
@@ -188,7 +216,7 @@ private slots:
     void navigationButtons()
     {
         Opened o;
-        QVERIFY(QTest::qWaitForWindowActive(&o.form));
+        QVERIFY(o.ready());
         o.form.SpeedButton5->click();
         QCOMPARE(o.page(), 2);
         o.form.SpeedButton6->click();
@@ -216,7 +244,7 @@ private slots:
     void printShortcutAndCancel()
     {
         Opened o;
-        QVERIFY(QTest::qWaitForWindowActive(&o.form));
+        QVERIFY(o.ready());
         int asked = 0;
         TReport::SetPrintDialogHook([&](QPrinter &) { ++asked; return false; });
         QTest::keyClick(&o.form, Qt::Key_P, Qt::ControlModifier);
@@ -242,7 +270,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(QString, to);
         Opened o;
-        QVERIFY(QTest::qWaitForWindowActive(&o.form));
+        QVERIFY(o.ready());
         auto *start = o.form.findChild<QWidget *>(from);
         start->setFocus();
         QTRY_VERIFY(start->hasFocus());
@@ -256,7 +284,7 @@ private slots:
     void escInTheOpenZoomListClosesOnlyTheList()
     {
         Opened o;
-        QVERIFY(QTest::qWaitForWindowActive(&o.form));
+        QVERIFY(o.ready());
         QAbstractItemView *list = o.form.AdrockComboBox1->view();
         o.form.AdrockComboBox1->showPopup();
         QTRY_VERIFY(list->isVisible());
@@ -270,7 +298,7 @@ private slots:
     void escCloses()
     {
         Opened o;
-        QVERIFY(QTest::qWaitForWindowActive(&o.form));
+        QVERIFY(o.ready());
         QTest::keyClick(o.form.NumEdit1, Qt::Key_Escape);
         QVERIFY(!o.form.isVisible());
     }
@@ -288,6 +316,125 @@ private slots:
         Application()->ClearOnException();
         QVERIFY(seen.contains("NO_SUCH_FIELD"));
         QVERIFY(f.isVisible());
+    }
+
+    // ------------------------------------------------------------ a long report
+
+    // The first page shows while the rest is laid out; the user pages and zooms meanwhile,
+    // and the count is final when the layout ends.
+    void longReportShowsFirstPageAtOnce()
+    {
+        const int expected = LongSample::Pages();
+        QVERIFY(expected > 2000);
+        OpenedLong o;
+        QVERIFY(QTest::qWaitForWindowActive(&o.form));
+        QVERIFY(o.form.Executed);
+        QVERIFY(o.viewer()->Generating());
+        QVERIFY(!o.viewer()->Document()->Complete());
+        QCOMPARE(o.viewer()->AbsolutePageNo(), 1);
+        QVERIFY(o.count() >= 1);
+        QVERIFY(o.status().startsWith(QString::fromUtf8("Página 1 de ")));
+        QVERIFY(o.status().endsWith(QString::fromUtf8("…")));
+        // The page's own "page n of m" waits for the end too.
+        QVERIFY(o.viewer()->Document()->PageTexts(0).contains(QString::fromUtf8("Página 1 de …")));
+
+        // The count grows while the window answers.
+        const int first = o.count();
+        QTRY_VERIFY(o.count() > first + 2);
+        o.form.SpeedButton5->click();
+        QCOMPARE(o.viewer()->AbsolutePageNo(), 2);
+        QCOMPARE(o.form.NumEdit1->Value(), 2.0);
+        o.form.AdrockComboBox1->setCurrentText("50%");
+        QCOMPARE(o.viewer()->Zoom(), 0.5);
+        QVERIFY(o.viewer()->Generating());
+        QTRY_VERIFY(o.status().startsWith(QString::fromUtf8("Página 2 de ")) && o.count() > first + 4);
+        // Last page: the last one laid out so far.
+        o.form.SpeedButton6->click();
+        const int last = o.viewer()->AbsolutePageNo();
+        QVERIFY(last > 2 && last <= o.count());
+        QVERIFY(o.viewer()->Generating());
+        // A layout longer than half a second shows the busy cursor over the pages.
+        QTRY_COMPARE(o.viewer()->cursor().shape(), Qt::BusyCursor);
+        QVERIFY(o.viewer()->Generating());
+        QVERIFY(o.form.grab().save(kShots + "/preview_long_layout.png"));
+
+        QTRY_VERIFY_WITH_TIMEOUT(!o.viewer()->Generating(), 120000);
+        QCOMPARE(o.count(), expected);
+        QVERIFY(o.viewer()->Document()->Complete());
+        QCOMPARE(o.viewer()->AbsolutePageNo(), last);
+        QCOMPARE(o.status(), QString::fromUtf8("Página %1 de %2").arg(last).arg(expected));
+        QVERIFY(o.viewer()->Document()->PageTexts(0).contains(QString::fromUtf8("Página 1 de %1").arg(expected)));
+        QVERIFY(!o.viewer()->testAttribute(Qt::WA_SetCursor));
+        o.form.SpeedButton6->click();
+        QCOMPARE(o.viewer()->AbsolutePageNo(), expected);
+        QVERIFY(o.form.grab().save(kShots + "/preview_long_done.png"));
+    }
+
+    // Closing mid-layout stops it; the window and its pages go without a trace.
+    void closingStopsTheLayout()
+    {
+        int rowsLaidOut = 0;
+        {
+            OpenedLong o;
+            o.sample.report.Detail()->BeforePrint = [&] { ++rowsLaidOut; };
+            QVERIFY(QTest::qWaitForWindowActive(&o.form));
+            QTRY_VERIFY(o.count() > 3);
+            QVERIFY(o.viewer()->Generating());
+            o.form.B_Sair->click();
+            QVERIFY(!o.form.isVisible());
+            QVERIFY(!o.viewer()->Generating());
+            const int seen = rowsLaidOut;
+            for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+            QCOMPARE(rowsLaidOut, seen);
+            QVERIFY(!o.viewer()->Document()->Complete());
+        }
+        // Destroyed in the middle of a layout: nothing runs on.
+        auto *o = new OpenedLong;
+        QVERIFY(QTest::qWaitForWindowActive(&o->form));
+        QVERIFY(o->viewer()->Generating());
+        delete o;
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    }
+
+    // Printing mid-layout prints every page: the layout ends first.
+    void printDuringLayoutSeesEveryPage()
+    {
+        const int expected = LongSample::Pages();
+        OpenedLong o;
+        QVERIFY(QTest::qWaitForWindowActive(&o.form));
+        QVERIFY(o.viewer()->Generating());
+        int pagesAtDialog = -1;
+        TReport::SetPrintDialogHook([&](QPrinter &) {
+            const auto doc = o.sample.report.Document();
+            pagesAtDialog = doc && doc->Complete() ? doc->PageCount() : 0;
+            return false;
+        });
+        o.form.B_Imprime->click();
+        TReport::SetPrintDialogHook(nullptr);
+        QCOMPARE(pagesAtDialog, expected);
+        QVERIFY(!o.viewer()->Generating());
+        QCOMPARE(o.status(), QString::fromUtf8("Página 1 de %1").arg(expected));
+    }
+
+    // An error after the first page reaches the module's handler from the event loop; the
+    // pages laid out so far stay and the window stays open.
+    void errorDuringLayoutReachesHandler()
+    {
+        OpenedLong o;
+        int row = 0;
+        o.sample.report.Detail()->BeforePrint = [&] {
+            if (++row == 9000) throw Exception(QStringLiteral("linha 9000 ilegível"));
+        };
+        QString seen;
+        Application()->SetOnException([&](QObject *, const Exception &e) { seen = e.Message(); });
+        QVERIFY(QTest::qWaitForWindowActive(&o.form));
+        QTRY_VERIFY_WITH_TIMEOUT(!o.viewer()->Generating(), 120000);
+        Application()->ClearOnException();
+        QCOMPARE(seen, QStringLiteral("linha 9000 ilegível"));
+        QVERIFY(o.form.isVisible());
+        QVERIFY(o.count() > 100);
+        o.form.SpeedButton6->click();
+        QCOMPARE(o.viewer()->AbsolutePageNo(), o.count());
     }
 
     void screenDeviceOpensThePreview()

@@ -1,0 +1,191 @@
+// Timing harness for the preview: how soon the first page of a long report is on screen,
+// how long the window goes without answering while the rest is laid out, and the whole
+// layout, for reports of 10 to 10,000 dense pages. The anchor, measured in the same run, is
+// the same window opening a report of one page.
+//   bench_preview [pages...]   (default: 10 1000 10000); runs offscreen
+#include "bench/BenchProcess.h"
+#include "platform/report/LayoutTable.h"
+#include "platform/report/ReportDocument.h"
+#include "reportkit/PageViewer.h"
+#include "reportkit/U_Preview.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+#include <memory>
+#include <utility>
+
+namespace {
+using namespace ReportLayout;
+constexpr int kRowsPerPage = 46;    // as dense as the commission report: 46 rows of 11 columns
+
+const Font f7{7}, f8{8}, b8{8, Bold};
+const char *const kMoney = "#,0.00;-#,0.00";
+const char *const kQty = "#,0.000;-#,0.000";
+
+// A4 landscape: title and column heads, a team group with its total, eleven columns with
+// rules, "page n of m" at the foot.
+const Row kDesign[] = {
+    {"", Kind::Band, "Header", nullptr, 0, 0, 0, 20, {}, TRAlignment::Left, nullptr, None, TBandKind::PageHeader},
+    {"Header", Kind::Label, "Title", "Relatório Análise Comissões Faturamento x Liquidação", 149, 2, 135.5, 6, {14, Bold}, TRAlignment::Right},
+    {"Header", Kind::HLine, "HeadTop", nullptr, 0, 9, 284.3},
+    {"Header", Kind::Label, "HQ1", "Qtde", 136.5, 14, 14.0, 4, b8, TRAlignment::Right},
+    {"Header", Kind::Label, "HV1", "Valor", 170.1, 14, 15.6, 4, b8, TRAlignment::Right},
+    {"Header", Kind::Label, "HQ2", "Qtde", 188.1, 14, 14.8, 4, b8, TRAlignment::Right},
+    {"Header", Kind::Label, "HV2", "Valor", 223.3, 14, 16.4, 4, b8, TRAlignment::Right},
+    {"Header", Kind::Label, "HC", "Comissão", 267.7, 14, 15.3, 4, b8, TRAlignment::Right},
+    {"Header", Kind::HLine, "HeadBottom", nullptr, 0, 19, 284.3},
+    {"", Kind::Group, "Team", "EQUIPE", 0, 0, 0, 0, {}, TRAlignment::Left, nullptr, PreventOrphans},
+    {"", Kind::Band, "Detail", nullptr, 0, 0, 0, 3.7},
+    {"Detail", Kind::DBText, "Equipe", "EQUIPE", 1.3, 0, 64.3, 3.5, f8, TRAlignment::Left, nullptr, SuppressRepeated},
+    {"Detail", Kind::DBText, "Agente", "AGENTE", 67.2, 0, 63.8, 3.5, f8},
+    {"Detail", Kind::DBText, "Q1", "Q1", 136.5, 0, 14.0, 3.5, f7, TRAlignment::Right, kQty},
+    {"Detail", Kind::DBText, "P1", "P1", 152.7, 0, 15.6, 3.5, f7, TRAlignment::Right, kMoney},
+    {"Detail", Kind::DBText, "V1", "V1", 170.1, 0, 15.6, 3.5, f7, TRAlignment::Right, kMoney},
+    {"Detail", Kind::DBText, "Q2", "Q2", 188.1, 0, 14.8, 3.5, f7, TRAlignment::Right, kQty},
+    {"Detail", Kind::DBText, "P2", "P2", 204.5, 0, 16.7, 3.5, f7, TRAlignment::Right, kMoney},
+    {"Detail", Kind::DBText, "V2", "V2", 223.3, 0, 16.4, 3.5, f7, TRAlignment::Right, kMoney},
+    {"Detail", Kind::DBText, "Tab", "TAB", 243.3, 0, 10.6, 3.5, f7, TRAlignment::Right},
+    {"Detail", Kind::DBText, "Aliq", "ALIQ", 256.6, 0, 8.2, 3.5, f7, TRAlignment::Right, kMoney},
+    {"Detail", Kind::DBText, "Com", "COM", 267.7, 0, 15.3, 3.5, f7, TRAlignment::Right, kMoney},
+    {"Detail", Kind::VLine, "R0", nullptr, 0.0, 0, 0, 3.7},
+    {"Detail", Kind::VLine, "R1", nullptr, 134.3, 0, 0, 3.7},
+    {"Detail", Kind::VLine, "R2", nullptr, 187.4, 0, 0, 3.7},
+    {"Detail", Kind::VLine, "R3", nullptr, 242.8, 0, 0, 3.7},
+    {"Detail", Kind::VLine, "R4", nullptr, 284.0, 0, 0, 3.7},
+    {"Team", Kind::Band, "TeamFooter", nullptr, 0, 0, 0, 4.8, {}, TRAlignment::Left, nullptr, None, TBandKind::GroupFooter},
+    {"TeamFooter", Kind::DBCalc, "TeamV1", "V1", 170.1, 0.5, 15.6, 3.5, b8, TRAlignment::Right, kMoney},
+    {"TeamFooter", Kind::DBCalc, "TeamCom", "COM", 267.7, 0.5, 15.3, 3.5, b8, TRAlignment::Right, kMoney},
+    {"", Kind::Band, "Footer", nullptr, 0, 0, 0, 5, {}, TRAlignment::Left, nullptr, None, TBandKind::PageFooter},
+    {"Footer", Kind::HLine, "FootRule", nullptr, 0, 0, 284.3},
+    {"Footer", Kind::Label, "Maker", "VELMORA - Software", 0, 0.8, 50, 4, f8},
+    {"Footer", Kind::SysVar, "PageNo", "PageNoDesc", 230, 0.8, 54.3, 4, f8, TRAlignment::Right},
+};
+
+// Figures of the detail rows: each column a different multiple of one running value.
+const struct { const char *field; double factor; } kColumns[] = {
+    {"Q1", 1 / 3.0}, {"P1", 1.7}, {"V1", 11.3}, {"Q2", 0.25}, {"P2", 1.2}, {"V2", 9.1}, {"ALIQ", 0}, {"COM", 0.23}};
+
+struct Dense {
+    TMemoryPipeline pipe;
+    TReport report;
+    explicit Dense(int pages)
+    {
+        std::vector<TMemoryPipeline::Field> fields{{"EQUIPE"}, {"AGENTE"}, {"TAB", TPipelineFieldType::Integer}};
+        for (const auto &c : kColumns) fields.push_back({c.field, TPipelineFieldType::Float});
+        pipe.SetFields(std::move(fields));
+        for (int i = 0, rows = pages * kRowsPerPage; i < rows; ++i) {
+            const double v = (i * 7919 % 100000) / 7.0;
+            QVariantList row{QString("Equipe %1").arg(i / 400), QString("%1 - Agente numero %1").arg(i / 6), i % 7};
+            for (const auto &c : kColumns) row << (c.factor == 0 ? 2.5 : v * c.factor);
+            pipe.AddRow(std::move(row));
+        }
+        report.SetDataPipeline(&pipe);
+        report.PageSetup().SetA4(QPageLayout::Landscape);
+        report.PageSetup().SetMargins(6.35);
+        Build(report, kDesign);
+    }
+};
+
+struct Figures {
+    int pages = 0;
+    double first = 0;      // s: window shown to first page painted
+    double firstCpu = 0;   // s of processor time in that while
+    double total = 0;      // s: window shown to the end of the layout
+    double totalCpu = 0;   // s of processor time in that while
+    double maxGap = 0;     // ms: longest time the window did not answer during the layout
+};
+
+// Sees the viewer paint a page.
+struct PagePainted : QObject {
+    TPageViewer *viewer;
+    bool seen = false;
+    explicit PagePainted(TPageViewer *v) : viewer(v) { v->viewport()->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint && viewer->PageCount() > 0) seen = true;
+        return false;
+    }
+};
+
+Figures open(int pages)
+{
+    Dense data(pages);
+    Figures f;
+    TF_Preview form;
+    form.resize(979, 692);
+    form.AttachReport(&data.report);
+    QElapsedTimer clock;
+    clock.start();
+    const double cpu = cpuSeconds();
+    form.show();
+    // On screen: the viewer has painted a page (the paint is over when the events return).
+    PagePainted painted(form.ppViewer1);
+    while (!painted.seen) QCoreApplication::processEvents();
+    f.first = clock.nsecsElapsed() / 1e9;
+    f.firstCpu = cpuSeconds() - cpu;
+    qint64 last = clock.nsecsElapsed();
+    while (form.ppViewer1->Generating()) {
+        // As the window's own loop: asleep until there is something to do.
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const qint64 now = clock.nsecsElapsed();
+        f.maxGap = std::max(f.maxGap, (now - last) / 1e6);
+        last = now;
+    }
+    f.total = clock.nsecsElapsed() / 1e9;
+    f.totalCpu = cpuSeconds() - cpu;
+    f.pages = form.ppViewer1->PageCount();
+    form.close();
+    return f;
+}
+
+// The old way, for comparison: the whole layout before the first page. Wall and processor s.
+std::pair<double, double> wholeLayout(int pages)
+{
+    Dense data(pages);
+    QElapsedTimer clock;
+    clock.start();
+    const double cpu = cpuSeconds();
+    data.report.Generate();
+    return {clock.nsecsElapsed() / 1e9, cpuSeconds() - cpu};
+}
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    QList<int> sizes;
+    for (int i = 1; i < argc; ++i) sizes << QString::fromLocal8Bit(argv[i]).toInt();
+    if (sizes.isEmpty()) sizes = {10, 1000, 10000};
+
+    // The first windows load styles, icons and fonts: out of the way before measuring.
+    for (int i = 0; i < 3; ++i) open(1);
+    std::vector<double> ones, onesCpu;
+    for (int i = 0; i < 5; ++i) {
+        const Figures f = open(1);
+        ones.push_back(f.first);
+        onesCpu.push_back(f.firstCpu);
+    }
+    std::sort(ones.begin(), ones.end());
+    std::sort(onesCpu.begin(), onesCpu.end());
+    const double anchor = ones[2], anchorCpu = onesCpu[2];
+    std::printf("anchor: a one-page report, first page on screen %.3f s, %.3f s of processor (medians of 5)\n",
+                anchor, anchorCpu);
+    // total: the window's layout to the end; whole: the same pages in one go (what the window
+    // waited for before its first page); _cpu: processor time, apart from a busy machine's waits.
+    std::printf("%8s %8s %9s %9s %9s %10s %8s %9s %8s %9s %12s\n", "pages", "first_s", "ratio", "first_cpu",
+                "cpu_ratio", "maxgap_ms", "total_s", "total_cpu", "whole_s", "whole_cpu", "first/whole");
+    for (int pages : sizes) {
+        const Figures f = open(pages);
+        const auto [whole, wholeCpu] = wholeLayout(pages);
+        std::printf("%8d %8.3f %8.1fx %9.3f %8.1fx %10.1f %8.2f %9.2f %8.2f %9.2f %12.3f\n", f.pages, f.first,
+                    f.first / anchor, f.firstCpu, f.firstCpu / anchorCpu, f.maxGap, f.total, f.totalCpu, whole, wholeCpu, f.first / whole);
+        std::fflush(stdout);
+    }
+    return 0;
+}
