@@ -8,6 +8,7 @@
 
 #include "ui_C_PesquisaGlobal5Report.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QStyle>
 #include <QTimer>
@@ -32,7 +33,6 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget *owner)
     cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     cxGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     cxGrid1->verticalHeader()->setVisible(false);
-    cxGrid1->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     QPalette pal = cxGrid1->palette();
     for (auto group : {QPalette::Active, QPalette::Inactive}) {
         pal.setColor(group, QPalette::Highlight, QColor(10, 36, 106));
@@ -181,6 +181,13 @@ void TF_PesquisaGlobal5Report::done(int r)
     if (r != QDialog::Accepted)
         parametrosPesquisa.Reset();
     TLookupForm::done(r);
+}
+
+bool TF_PesquisaGlobal5Report::event(QEvent *event)
+{
+    if (event->type() == QEvent::Polish)
+        cxGrid1->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    return TLookupForm::event(event);
 }
 
 void TF_PesquisaGlobal5Report::showEvent(QShowEvent *event)

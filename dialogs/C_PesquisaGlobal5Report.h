@@ -64,6 +64,9 @@ protected:
     void Search() override { B_LocalizaClick(); }
     void showEvent(QShowEvent *event) override;
     void done(int r) override;
+    // The grid's rows are sized to the font when the dialog is polished, not at creation
+    // (measuring a font loads the font database).
+    bool event(QEvent *event) override;
 
 private:
     QStringList BaseLines() const;

@@ -5,6 +5,7 @@
 #include "platform/core/FormatSettings.h"
 #include "platform/db/Database.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLocale>
@@ -249,10 +250,16 @@ TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent)
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     // Row indicator only: no row numbers.
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setFixedWidth(12);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &TDBGrid::TitleClick);
+}
+
+bool TDBGrid::event(QEvent *event)
+{
+    if (event->type() == QEvent::Polish)
+        verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    return QTableView::event(event);
 }
 
 void TDBGrid::SetDataSource(TQueryModel *source)

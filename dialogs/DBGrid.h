@@ -95,6 +95,11 @@ public:
 signals:
     void TitleClick(int column);
 
+protected:
+    // Rows are as high as the grid's font, measured when the grid is polished: measuring at
+    // creation would load the font database while the module starts.
+    bool event(QEvent *event) override;
+
 private:
     QPointer<TQueryModel> m_source;
 };

@@ -48,6 +48,12 @@ HostCommandLine::HostCommandLine()
          QStringLiteral("Open the report modelessly; return once its window is closed (headless: once it is shown)."), {}, {}},
         {QStringLiteral("module"), QStringLiteral("path"), QStringLiteral("The module to load (libvelmora.so of this build when not given)."),
          {}, {}},
+        {QStringLiteral("load-only"), {},
+         QStringLiteral("Hand the session over and release the module without opening the report."), {}, {}},
+        {QStringLiteral("timings"), {},
+         QStringLiteral("Print when each start-up step ended (monotonic clock, ns), the resident memory and the shared "
+                        "objects mapped once the session is handed over."),
+         {}, {}},
         {QStringLiteral("scale"), QStringLiteral("n"), QStringLiteral("Data volume when the demo database is created (1 to %1).")
                                                             .arg(NordaErp::kMaxDemoScale),
          QStringLiteral("1"), NordaErp::ScaleProblem},

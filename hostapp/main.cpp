@@ -2,6 +2,7 @@
 // created on first run), connects as a user, writes the session rows, loads libvelmora.so and
 // calls its exports.
 #include "CommandLine.h"
+#include "ProcessFigures.h"
 #include "erp/DemoFile.h"
 #include "host/Exports.h"
 #include "platform/db/HostHandle.h"
@@ -21,8 +22,28 @@
 #include <cstdio>
 #include <dlfcn.h>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace {
+
+// --timings: when each start-up step ended, printed in one line once the session is handed over.
+class StartupTimings {
+public:
+    void Mark(const char *step) { m_marks.push_back({step, MonotonicNs()}); }
+    void Print() const
+    {
+        QByteArray line("velmora-host: timings");
+        for (const auto &[step, ns] : m_marks) line += ' ' + QByteArray(step) + '=' + QByteArray::number(qint64(ns));
+        line += " rss-kib=" + QByteArray::number(qint64(ProcessStatusKiB("VmRSS:")));
+        line += " shared-objects=" + QByteArray::number(MappedSharedObjects());
+        std::printf("%s\n", line.constData());
+    }
+
+private:
+    std::vector<std::pair<const char *, std::int64_t>> m_marks;
+};
+StartupTimings g_timings;
 
 // A failure the user can act on: the message names the file or value at fault.
 struct HostError : std::runtime_error {
@@ -171,6 +192,7 @@ protected:
 
 int run(QApplication &app, const HostCommandLine &cli)
 {
+    g_timings.Mark("application");
     const QString user = cli.Value(QStringLiteral("user")).trimmed().toUpper();
     const QString language = cli.Value(QStringLiteral("language"));
     const int company = cli.Value(QStringLiteral("company")).toInt();
@@ -196,10 +218,12 @@ int run(QApplication &app, const HostCommandLine &cli)
                           {QStringLiteral("USER NAME"), user}});
     if (cli.IsSet(QStringLiteral("provoke-error"))) NordaErp::ProvokeError(db, cli.Value(QStringLiteral("provoke-error")));
 
+    g_timings.Mark("connected");
     const QString modulePath = findModule(cli.Value(QStringLiteral("module")));
     if (cli.IsSet(QStringLiteral("module")) && !QFileInfo(modulePath).isFile())
         throw HostError(QStringLiteral("--module: %1 does not exist").arg(quoted(modulePath)));
     void *lib = dlopen(QFile::encodeName(modulePath).constData(), RTLD_NOW | RTLD_LOCAL);
+    g_timings.Mark("loaded");
     if (!lib) throw HostError(QStringLiteral("module %1 cannot be loaded: %2").arg(quoted(modulePath), QString::fromLocal8Bit(dlerror())));
     auto dbSync = resolve<DBSyncProc>(lib, modulePath, "DBSync");
     auto openReport = resolve<ExReportProc>(lib, modulePath, "Ex_F_RComissoesFaturamentoLiquidacao");
@@ -210,6 +234,8 @@ int run(QApplication &app, const HostCommandLine &cli)
     static const QByteArray connectionName = QByteArrayLiteral("host");
     static VelmoraHostHandle handle{VELMORA_HOST_HANDLE_MAGIC, connectionName.constData(), "Default"};
     dbSync(0, &handle, 0);
+    g_timings.Mark("synchronised");
+    if (cli.IsSet(QStringLiteral("timings"))) g_timings.Print();
     std::printf("velmora-host: session handed over to %s (user %s, company %d, language %s) on %s\n",
                 qPrintable(QFileInfo(modulePath).fileName()), qPrintable(user), company, qPrintable(language),
                 qPrintable(db.databaseName()));
@@ -218,12 +244,14 @@ int run(QApplication &app, const HostCommandLine &cli)
     // The host's own loop serves a modeless window until the user closes it.
     const bool modeless = cli.IsSet(QStringLiteral("modeless"));
     app.setQuitOnLastWindowClosed(modeless);
-    openReport(0, modeless ? 0 : 1);
-    if (modeless) {
-        const QWidgetList windows = QApplication::topLevelWidgets();
-        const bool shown = std::any_of(windows.begin(), windows.end(), [](QWidget *w) { return w->isVisible(); });
-        if (shown && !headless()) app.exec();
-        else QCoreApplication::processEvents();   // headless: the closer takes them down
+    if (!cli.IsSet(QStringLiteral("load-only"))) {
+        openReport(0, modeless ? 0 : 1);
+        if (modeless) {
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            const bool shown = std::any_of(windows.begin(), windows.end(), [](QWidget *w) { return w->isVisible(); });
+            if (shown && !headless()) app.exec();
+            else QCoreApplication::processEvents();   // headless: the closer takes them down
+        }
     }
     libExit();
     dlclose(lib);
@@ -235,6 +263,7 @@ int run(QApplication &app, const HostCommandLine &cli)
 
 int main(int argc, char **argv)
 {
+    g_timings.Mark("main");
     QCoreApplication::setApplicationName(QStringLiteral("velmora-host"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     QStringList arguments;

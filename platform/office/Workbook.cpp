@@ -8,7 +8,7 @@
 #include <QStringEncoder>
 #include <QTemporaryFile>
 
-#include <xlsxwriter.h>
+#include "XlsxWriterLibrary.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -26,7 +26,7 @@ lxw_datetime toLxw(const QDate &d, const QTime &t)
     return v;
 }
 
-QString libraryError(lxw_error err) { return QString::fromUtf8(lxw_strerror(err)); }
+QString libraryError(lxw_error err) { return QString::fromUtf8(XlsxWriter().lxw_strerror(err)); }
 
 // The file a save replaces: a regular file (a link is followed to its file) or a new one.
 QFileInfo checkedTarget(const QString &fileName)
@@ -90,7 +90,7 @@ struct TWorkbook::Pending {
 
     ~Pending()
     {
-        if (wb) lxw_workbook_free(wb);
+        if (wb) XlsxWriter().lxw_workbook_free(wb);
     }
 
     const char *toUtf8(const QString &s)
@@ -105,8 +105,8 @@ struct TWorkbook::Pending {
     lxw_worksheet *addSheet(const QString &name)
     {
         const QByteArray n = name.toUtf8();
-        lxw_worksheet *ws = workbook_validate_sheet_name(wb, n.constData()) == LXW_NO_ERROR
-            ? workbook_add_worksheet(wb, n.constData())
+        lxw_worksheet *ws = XlsxWriter().workbook_validate_sheet_name(wb, n.constData()) == LXW_NO_ERROR
+            ? XlsxWriter().workbook_add_worksheet(wb, n.constData())
             : nullptr;
         if (!ws) throw Exception(QStringLiteral("Nome de planilha inválido: \"%1\"").arg(name));
         sheets.push_back(ws);
@@ -137,12 +137,12 @@ TWorkbook::Pending &TWorkbook::pending()
     p->file.close();
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    p->wb = workbook_new_opt(QFile::encodeName(p->file.fileName()).constData(), &options);
+    p->wb = XlsxWriter().workbook_new_opt(QFile::encodeName(p->file.fileName()).constData(), &options);
     if (!p->wb) throw Exception(QStringLiteral("Não foi possível criar a planilha."));
-    p->date = workbook_add_format(p->wb);
-    format_set_num_format(p->date, "dd/mm/yyyy");
-    p->dateTime = workbook_add_format(p->wb);
-    format_set_num_format(p->dateTime, "dd/mm/yyyy hh:mm:ss");
+    p->date = XlsxWriter().workbook_add_format(p->wb);
+    XlsxWriter().format_set_num_format(p->date, "dd/mm/yyyy");
+    p->dateTime = XlsxWriter().workbook_add_format(p->wb);
+    XlsxWriter().format_set_num_format(p->dateTime, "dd/mm/yyyy hh:mm:ss");
     for (const Sheet &s : m_sheets) p->addSheet(s.name);
     m_pending = std::move(p);
     return *m_pending;
@@ -208,7 +208,7 @@ void check(lxw_error err)
 
 void TWorkbook::WriteNumber(int sheet, int row, int col, double value)
 {
-    check(worksheet_write_number(worksheetFor(sheet, row, col), lxw_row_t(row), lxw_col_t(col), value, nullptr));
+    check(XlsxWriter().worksheet_write_number(worksheetFor(sheet, row, col), lxw_row_t(row), lxw_col_t(col), value, nullptr));
 }
 
 void TWorkbook::WriteDateTime(int sheet, int row, int col, const QDateTime &value)
@@ -216,7 +216,7 @@ void TWorkbook::WriteDateTime(int sheet, int row, int col, const QDateTime &valu
     lxw_worksheet *ws = worksheetFor(sheet, row, col);
     if (!value.isValid()) return;
     lxw_datetime dt = toLxw(value.date(), value.time());
-    check(worksheet_write_datetime(ws, lxw_row_t(row), lxw_col_t(col), &dt, m_pending->dateTime));
+    check(XlsxWriter().worksheet_write_datetime(ws, lxw_row_t(row), lxw_col_t(col), &dt, m_pending->dateTime));
 }
 
 void TWorkbook::WriteDate(int sheet, int row, int col, const QDate &value)
@@ -224,13 +224,13 @@ void TWorkbook::WriteDate(int sheet, int row, int col, const QDate &value)
     lxw_worksheet *ws = worksheetFor(sheet, row, col);
     if (!value.isValid()) return;
     lxw_datetime dt = toLxw(value, QTime(0, 0));
-    check(worksheet_write_datetime(ws, lxw_row_t(row), lxw_col_t(col), &dt, m_pending->date));
+    check(XlsxWriter().worksheet_write_datetime(ws, lxw_row_t(row), lxw_col_t(col), &dt, m_pending->date));
 }
 
 void TWorkbook::WriteText(int sheet, int row, int col, const QString &value)
 {
     lxw_worksheet *ws = worksheetFor(sheet, row, col);
-    check(worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(col), m_pending->toUtf8(value), nullptr));
+    check(XlsxWriter().worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(col), m_pending->toUtf8(value), nullptr));
 }
 
 double TWorkbook::ColumnWidth(int sheet, int col) const
@@ -255,12 +255,12 @@ void TWorkbook::SaveAs(const QString &fileName)
     for (size_t i = 0; i < m_sheets.size(); ++i) {
         const std::vector<double> &widths = m_sheets[i].widths;
         for (size_t c = 0; c < widths.size(); ++c)
-            if (widths[c] > 0) check(worksheet_set_column(p.sheets[i], lxw_col_t(c), lxw_col_t(c), widths[c], nullptr));
+            if (widths[c] > 0) check(XlsxWriter().worksheet_set_column(p.sheets[i], lxw_col_t(c), lxw_col_t(c), widths[c], nullptr));
     }
     // Whatever happens now, the cells are spent: the next save starts from empty sheets.
     std::unique_ptr<Pending> built = std::move(m_pending);
     dropPending();
-    const lxw_error closed = workbook_close(built->wb);
+    const lxw_error closed = XlsxWriter().workbook_close(built->wb);
     built->wb = nullptr;
     if (closed != LXW_NO_ERROR)
         throw Exception(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(fileName, libraryError(closed)));

@@ -1,103 +1,13 @@
 #include "platform/soap/Rio.h"
-#include <QAuthenticator>
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QPointer>
-#include <QThread>
-#include <QTimer>
-#include <QUrl>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <dlfcn.h>
 
 namespace soap {
 
 namespace {
-
-class QtHttpTransport : public ITransport {
-public:
-    THttpResponse Execute(const THttpRequest &rq, const TEndpoint &ep) override
-    {
-        if (!QCoreApplication::instance())
-            throw ESOAPHTTPException(QStringLiteral("HTTP calls need an application object"));
-        const QUrl url(rq.URL);
-        if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
-            throw ESOAPHTTPException(QStringLiteral("Invalid endpoint URL '%1'").arg(rq.URL));
-        if (!m_manager || m_manager->thread() != QThread::currentThread())
-            m_manager = std::make_unique<QNetworkAccessManager>();
-
-        QNetworkRequest req(url);
-        req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        if (!rq.ContentType.isEmpty())
-            req.setHeader(QNetworkRequest::ContentTypeHeader, rq.ContentType);
-        if (rq.HasSOAPAction)
-            req.setRawHeader("SOAPAction", '"' + rq.SOAPAction.toUtf8() + '"');
-
-        QNetworkReply *raw = rq.Method == "GET" ? m_manager->get(req) : m_manager->post(req, rq.Body);
-        std::unique_ptr<QNetworkReply> reply(raw);
-
-        QEventLoop loop;
-        QTimer total, idle;
-        total.setSingleShot(true);
-        idle.setSingleShot(true);
-        enum { Running, Done, TotalTimeout, IdleTimeout, TooLarge } state = Running;
-        bool authTried = false;
-        QObject::connect(raw, &QNetworkReply::finished, &loop, [&] { if (state == Running) state = Done; loop.quit(); });
-        QObject::connect(&total, &QTimer::timeout, &loop, [&] { state = TotalTimeout; loop.quit(); });
-        QObject::connect(&idle, &QTimer::timeout, &loop, [&] { state = IdleTimeout; loop.quit(); });
-        auto activity = [&] {
-            if (ep.InactivityTimeoutMs > 0)
-                idle.start(ep.InactivityTimeoutMs);
-        };
-        QObject::connect(raw, &QNetworkReply::uploadProgress, &loop, activity);
-        QObject::connect(raw, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64) {
-            activity();
-            if (received > ep.Limits.MaxBytes) {
-                state = TooLarge;
-                loop.quit();
-            }
-        });
-        QObject::connect(m_manager.get(), &QNetworkAccessManager::authenticationRequired, &loop,
-                         [&](QNetworkReply *r, QAuthenticator *auth) {
-                             // Answer one challenge; a second means the credentials were refused.
-                             if (r != raw || authTried || ep.UserName.isEmpty())
-                                 return;
-                             authTried = true;
-                             auth->setUser(ep.UserName);
-                             auth->setPassword(ep.Password);
-                         });
-        if (ep.TimeoutMs > 0)
-            total.start(ep.TimeoutMs);
-        activity();
-        if (!raw->isFinished())
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
-        else
-            state = Done;
-
-        if (state != Done) {
-            QObject::disconnect(raw, nullptr, &loop, nullptr);
-            raw->abort();
-            if (state == TotalTimeout)
-                throw ESOAPTimeout(QStringLiteral("The call to %1 did not complete within %2 ms").arg(rq.URL).arg(ep.TimeoutMs));
-            if (state == IdleTimeout)
-                throw ESOAPTimeout(QStringLiteral("The call to %1 received nothing for %2 ms").arg(rq.URL).arg(ep.InactivityTimeoutMs));
-            throw ESOAPHTTPException(QStringLiteral("The answer from %1 exceeds the limit of %2 bytes").arg(rq.URL).arg(ep.Limits.MaxBytes));
-        }
-
-        THttpResponse resp;
-        resp.StatusCode = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        resp.ContentType = raw->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-        if (resp.StatusCode == 0)
-            throw ESOAPHTTPException(QStringLiteral("The call to %1 failed: %2").arg(rq.URL, raw->errorString()));
-        resp.Body = raw->readAll();
-        if (resp.Body.size() > ep.Limits.MaxBytes)
-            throw ESOAPHTTPException(QStringLiteral("The answer from %1 exceeds the limit of %2 bytes").arg(rq.URL).arg(ep.Limits.MaxBytes));
-        return resp;
-    }
-
-private:
-    std::unique_ptr<QNetworkAccessManager> m_manager;
-};
 
 QString joinUrl(const QString &base, const QString &op)
 {
@@ -122,9 +32,45 @@ bool looksLikeEnvelope(const QByteArray &body)
 
 } // namespace
 
+namespace {
+
+// The HTTP transport lives in a plug-in of its own, so that QtNetwork and the libraries it
+// brings (Kerberos, proxy discovery) are loaded on the first call, not with the module.
+using HttpTransportFactory = ITransport *(*)();
+
+HttpTransportFactory loadHttpTransport()
+{
+    QStringList tried;
+    Dl_info self{};
+    QStringList candidates;
+    if (dladdr(reinterpret_cast<void *>(&loadHttpTransport), &self) && self.dli_fname)
+        candidates << QFileInfo(QFile::decodeName(self.dli_fname)).absolutePath() + QStringLiteral("/" VELMORA_HTTP_PLUGIN_NAME);
+    candidates << QStringLiteral(VELMORA_HTTP_PLUGIN);   // the build tree's, for programs linked statically
+    for (const QString &path : candidates) {
+        if (!QFileInfo::exists(path))
+            continue;
+        // Kept loaded: transports made by it may live until the process ends.
+        void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            tried << QString::fromLocal8Bit(dlerror());
+            continue;
+        }
+        if (auto factory = reinterpret_cast<HttpTransportFactory>(dlsym(handle, "velmora_new_http_transport")))
+            return factory;
+        tried << QStringLiteral("%1 has no transport").arg(path);
+    }
+    throw ESOAPHTTPException(QStringLiteral("The HTTP transport %1 cannot be loaded%2")
+                                 .arg(QLatin1String(VELMORA_HTTP_PLUGIN_NAME),
+                                      tried.isEmpty() ? QStringLiteral(": not found") : QStringLiteral(": ") + tried.join(QStringLiteral("; "))));
+}
+
+} // namespace
+
 std::shared_ptr<ITransport> CreateHttpTransport()
 {
-    return std::make_shared<QtHttpTransport>();
+    // A failed load throws out of the initialisation, so the next call tries again.
+    static const HttpTransportFactory factory = loadHttpTransport();
+    return std::shared_ptr<ITransport>(factory());
 }
 
 TRio::TRio()

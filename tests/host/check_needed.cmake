@@ -1,0 +1,18 @@
+# Libraries that the module's start-up has no use for are loaded when first used, never with
+# the module: none of them may be a direct need of the library.
+execute_process(COMMAND readelf -d ${LIB} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "readelf failed on ${LIB}")
+endif()
+string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[[^]\n]+\\]" lines "${out}")
+set(needed)
+foreach(l ${lines})
+  string(REGEX REPLACE ".*\\[([^]]+)\\]" "\\1" n "${l}")
+  list(APPEND needed ${n})
+endforeach()
+foreach(n ${needed})
+  if(n MATCHES "^lib(Qt6Network|Qt6Xml|xlsxwriter)\\.")
+    message(FATAL_ERROR "${LIB} needs ${n} at load; it is loaded when first used")
+  endif()
+endforeach()
+message(STATUS "needed at load: ${needed}")
