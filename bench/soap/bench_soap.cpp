@@ -1,6 +1,9 @@
 // Speed of the SOAP runtime: small messages written and read back, one large message of
-// nested contracts, and the start-up registration of the bindings.
+// nested contracts, a page of 500 loads with their orders, and the start-up registration of the
+// bindings. Reading is set beside its anchor, measured in the same run: a bare pass of Qt's XML
+// reader over the same bytes that copies every name and text (what any reader has to do).
 //   bench_soap [seconds per small-message run, default 2]
+#include "WSCargas.h"
 #include "WSIntegracaoRavex.h"
 #include "WSIntegracaoSafeTrace.h"
 #include "WS_CEP.h"
@@ -8,17 +11,19 @@
 #include "services/Registration.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHash>
+#include <QXmlStreamReader>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace R = WSIntegracaoRavex;
 
-// The transport-management units' start-up routines (their headers are large and not needed here).
+// The other transport-management units' start-up routines (their headers are large and not needed here).
 namespace WSCTe { void Register(); void Finalize(); }
 namespace WSMDFe { void Register(); void Finalize(); }
 namespace WSNFe { void Register(); void Finalize(); }
-namespace WSCargas { void Register(); void Finalize(); }
 
 namespace {
 
@@ -80,6 +85,72 @@ Stats timeIt(int runs, F f)
     }
     std::sort(ms.begin(), ms.end());
     return {ms[ms.size() / 2], ms.front()};
+}
+
+// The anchor: every element name, attribute and text of the message copied once.
+void anchorPass(const QByteArray &xml)
+{
+    QXmlStreamReader r(xml);
+    qsizetype chars = 0;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            chars += r.name().toString().size();
+            for (const QXmlStreamAttribute &a : r.attributes())
+                chars += a.value().toString().size();
+        } else if (r.isCharacters()) {
+            chars += r.text().toString().size();
+        }
+    }
+    if (r.hasError() || chars == 0)
+        std::abort();
+}
+
+// A page of loads as BuscarCargasPorTransportador answers it: each load with its driver,
+// vehicle and four orders, each order with its consignee. Returns the number of contracts.
+int fillLoadsPage(WSCargas::ArrayOfCarga &page, int loads)
+{
+    namespace C = WSCargas;
+    int contracts = 0;
+    for (int i = 0; i < loads; ++i) {
+        auto *c = new C::Carga4;
+        c->SetCargaDePreCarga(false);
+        c->SetDataCriacaoCarga(QStringLiteral("15/12/2026 06:00:00"));
+        c->SetDestino(QStringLiteral("Campinas - SP"));
+        c->SetFilialOrigem(QStringLiteral("CD01"));
+        auto *m = new C::Motorista6;
+        m->SetCPF(QStringLiteral("12345678901"));
+        m->SetCodigo(i);
+        m->SetNome(QStringLiteral("José da Silva"));
+        c->SetMotoristas(C::ArrayOfMotorista2{m});
+        c->SetNumeroCarga(QStringLiteral("C%1").arg(i));
+        c->SetOrigem(QStringLiteral("Lins - SP"));
+        C::ArrayOfPedido pedidos;
+        for (int j = 0; j < 4; ++j) {
+            auto *p = new C::Pedido7;
+            p->SetCubagemTotal(dec("33.200"));
+            auto *d = new C::Pessoa2;
+            d->SetCPFCNPJ(QStringLiteral("12345678000199"));
+            d->SetRazaoSocial(QStringLiteral("Açougue %1-%2").arg(i).arg(j));
+            d->SetTipoPessoa(C::TipoPessoa::Juridica);
+            p->SetDestinatario(d);
+            p->SetNumeroPedidoEmbarcador(QStringLiteral("P%1-%2").arg(i).arg(j));
+            p->SetPesoBruto(dec("12450.750"));
+            p->SetProtocolo(i * 4 + j);
+            pedidos.Append(p);
+            contracts += 2;
+        }
+        c->SetPedidos(pedidos);
+        c->SetProtocolo(i);
+        c->SetTransportador(nullptr);
+        auto *v = new C::Veiculo4;
+        v->SetPlaca(QStringLiteral("ABC1D23"));
+        v->SetTara(i);
+        c->SetVeiculo(v);
+        page.Append(c);
+        contracts += 3;
+    }
+    return contracts;
 }
 
 } // namespace
@@ -172,13 +243,58 @@ int main(int argc, char **argv)
             soap::ReadRequest(big, {e, importar, back, nullptr});
             delete v2;
         });
+        const Stats a = timeIt(30, [&] { anchorPass(big); });
         std::printf("message of %d nested contracts (%d bytes): written in %.2f ms (best %.2f), read in %.2f ms (best %.2f) "
-                    "(targets <= 10 ms each)\n", contracts, int(big.size()), w.median, w.best, r.median, r.best);
+                    "(targets <= 10 ms each); anchor %.2f ms, read / anchor %.1f\n", contracts, int(big.size()), w.median,
+                    w.best, r.median, r.best, a.median, r.median / a.median);
     }
 
-    // 3. Start-up registration of the bindings (repeated after undoing the start-up counters;
+    // 3. A page of 500 loads with their orders, read as the proxy reads the answer of
+    //    BuscarCargasPorTransportador, within the reader's default limits.
+    {
+        namespace C = WSCargas;
+        const soap::TInterfaceEntry *ce = soap::InvRegistry().Find(&C::ICargas::IntfInfo);
+        const soap::TMethodDesc *buscar = nullptr;
+        for (int i = 0; i < C::ICargas::IntfInfo.MethodCount; ++i)
+            if (qstrcmp(C::ICargas::IntfInfo.Methods[i].Name, "BuscarCargasPorTransportador") == 0)
+                buscar = &C::ICargas::IntfInfo.Methods[i];
+        C::RetornoOfArrayOfCargaVQbIXuKl2 answer;
+        C::ArrayOfCarga page;
+        const int contracts = fillLoadsPage(page, 500) + 1;
+        answer.SetCodigoMensagem(200);
+        answer.SetObjeto(page);
+        answer.SetStatus(true);
+        C::RetornoOfArrayOfCargaVQbIXuKl2 *pa = &answer;
+        const QByteArray msg = soap::WriteResponse({ce, buscar, nullptr, &pa});
+        const Stats r = timeIt(20, [&] {
+            C::RetornoOfArrayOfCargaVQbIXuKl2 *back = nullptr;
+            soap::ReadResponse(msg, {ce, buscar, nullptr, &back});
+            if (!back || back->Objeto().Length() != 500)
+                std::abort();
+            delete back;
+        });
+        const Stats a = timeIt(20, [&] { anchorPass(msg); });
+        std::printf("page of 500 loads with 2000 orders: %d contracts (%d bytes) read in %.2f ms (best %.2f), "
+                    "%.2f ms per 1,000 contracts (target <= 10); anchor %.2f ms, read / anchor %.1f\n", contracts,
+                    int(msg.size()), r.median, r.best, r.median * 1000 / contracts, a.median, r.median / a.median);
+    }
+
+    // 4. Start-up registration of the bindings (repeated after undoing the start-up counters;
     //    each repetition adds its registrations to the registries again, as a second load would).
     {
+        // Anchor: the texts of one round of registrations (the registries hold one round so far) made
+        // into strings from UTF-8 and filed in a hash, with plain Qt.
+        std::vector<QByteArray> texts;
+        const QList<soap::TXSRegistration> &xs = soap::RemClassRegistry().Entries();
+        for (qsizetype i = 0; i < xs.size(); ++i)
+            for (const QString *t : {&xs[i].Namespace, &xs[i].InternalName, &xs[i].ExternalName, &xs[i].Member, &xs[i].Annotation})
+                texts.push_back(t->toUtf8());
+        for (const soap::TInterfaceEntry &it : soap::InvRegistry().Interfaces()) {
+            for (qsizetype i = 0; i < it.Methods.size(); ++i)
+                texts.push_back(it.Methods[i].Method.toUtf8() + it.Methods[i].Annotation.toUtf8());
+            for (qsizetype i = 0; i < it.Params.size(); ++i)
+                texts.push_back(it.Params[i].Method.toUtf8() + it.Params[i].Param.toUtf8() + it.Params[i].Annotation.toUtf8());
+        }
         const Stats small = timeIt(20, [] {
             WSIntegracaoRavex::Finalize();
             WSIntegracaoSafeTrace::Finalize();
@@ -197,8 +313,17 @@ int main(int argc, char **argv)
                                 &WSMDFe::Register, &WSNFe::Register, &WSCargas::Register})
                 f();
         });
+        const Stats anchor = timeIt(20, [&] {
+            QHash<QString, int> h;
+            for (size_t i = 0; i < texts.size(); ++i)
+                h.insert(QString::fromUtf8(texts[i]), int(i));
+            if (h.isEmpty())
+                std::abort();
+        });
         std::printf("start-up registration of all seven bindings: %.3f ms (best %.3f) (target <= 5 ms); "
-                    "the three small ones are %.1f%% of it\n", all.median, all.best, 100.0 * small.median / all.median);
+                    "the three small ones are %.1f%% of it; anchor (%d texts into a hash) %.3f ms, registration / anchor %.1f\n",
+                    all.median, all.best, 100.0 * small.median / all.median, int(texts.size()), anchor.median,
+                    all.median / anchor.median);
     }
     return 0;
 }

@@ -251,4 +251,51 @@ TRemClassRegistry &RemClassRegistry()
     return r;
 }
 
+// ---------------------------------------------------------------- registration tables
+
+void RegisterSteps(const TRegistrationStep *steps, std::size_t count)
+{
+    TInvRegistry &inv = InvRegistry();
+    TRemClassRegistry &rem = RemClassRegistry();
+    // Steps name the same namespace many times over: make its string once.
+    const char *lastNs = nullptr;
+    QString ns;
+    const auto text = [](const char *utf8) { return utf8 ? QString::fromUtf8(utf8) : QString(); };
+    const auto nsText = [&](const char *utf8) -> const QString & {
+        if (utf8 != lastNs) {
+            lastNs = utf8;
+            ns = text(utf8);
+        }
+        return ns;
+    };
+    for (const TRegistrationStep *s = steps; s != steps + count; ++s) {
+        switch (s->What) {
+        case TRegistrationStep::Interface:
+            inv.RegisterInterface(s->Intf, text(s->A), text(s->B), QString(), QString());
+            break;
+        case TRegistrationStep::DefaultSOAPAction:
+            inv.RegisterDefaultSOAPAction(s->Intf, text(s->A));
+            break;
+        case TRegistrationStep::InvokeOptions:
+            inv.RegisterInvokeOptions(s->Intf, s->Flags);
+            break;
+        case TRegistrationStep::MethodInfo:
+            inv.RegisterMethodInfo(s->Intf, text(s->A), QString(), text(s->B), s->Flags);
+            break;
+        case TRegistrationStep::ParamInfo:
+            inv.RegisterParamInfo(s->Intf, text(s->A), text(s->B), QString(), text(s->C), s->Flags);
+            break;
+        case TRegistrationStep::XSClass:
+            rem.RegisterXSClass(s->Type, nsText(s->A), text(s->B), text(s->C), false, ocDefault);
+            break;
+        case TRegistrationStep::XSInfo:
+            rem.RegisterXSInfo(s->Type, nsText(s->A), text(s->B), text(s->C));
+            break;
+        case TRegistrationStep::ExternalPropName:
+            rem.RegisterExternalPropName(s->Type, text(s->A), text(s->B));
+            break;
+        }
+    }
+}
+
 } // namespace soap

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QHash>
+#include <cstddef>
 #include <memory>
 
 namespace soap {
@@ -162,5 +163,30 @@ private:
 
 TInvRegistry &InvRegistry();
 TRemClassRegistry &RemClassRegistry();
+
+// One registration of a binding's start-up routine, as constant data: a binding's routine is
+// a table of these, carried out in order by RegisterSteps. Texts are UTF-8; a null text is an
+// empty name. Documentation, external interface, operation and parameter names are always empty,
+// as are the scalar flag (false) and the multi-reference option (ocDefault) of a class.
+struct TRegistrationStep {
+    enum Kind : std::uint8_t {
+        Interface,          // Intf; A namespace, B encoding
+        DefaultSOAPAction,  // Intf; A action template
+        InvokeOptions,      // Intf; Flags options
+        MethodInfo,         // Intf; A operation, B annotation; Flags
+        ParamInfo,          // Intf; A operation, B parameter, C annotation; Flags
+        XSClass,            // Type; A namespace, B internal name, C external name
+        XSInfo,             // Type; A namespace, B internal name, C external name
+        ExternalPropName    // Type; A member, B annotation
+    };
+    Kind What;
+    const TIntfInfo *Intf;
+    const TTypeInfo *Type;
+    const char *A;
+    const char *B;
+    const char *C;
+    unsigned Flags;
+};
+void RegisterSteps(const TRegistrationStep *steps, std::size_t count);
 
 } // namespace soap

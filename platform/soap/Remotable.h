@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QTime>
 #include <QDateTime>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -194,6 +195,15 @@ struct TArrayOps {
     static void SetLength(void *a, int n) { static_cast<A *>(a)->SetLength(n); }
     static void *Item(void *a, int i) { return &(*static_cast<A *>(a))[i]; }
 };
+
+// Accessors of a member table (TMemberInfo::Field, ::Specified) that reach a member by its
+// offset in the contract. A contract derives from TRemotable alone, so an object's TRemotable
+// is at the object's own address; one accessor serves every member at the same offset, in
+// whichever contract, which keeps the generated bindings small and quick to compile.
+template <std::size_t Offset>
+void *FieldAt(TRemotable *o) { return reinterpret_cast<char *>(o) + Offset; }
+template <std::size_t Offset>
+bool *FlagAt(TRemotable *o) { return reinterpret_cast<bool *>(reinterpret_cast<char *>(o) + Offset); }
 
 template <class C>
 struct TObjectOps {

@@ -125,15 +125,16 @@ private slots:
         QVERIFY(c.contains(QStringLiteral("{\"Valor\", &::soap::TypeInfo_decimal, 4,")));
         QVERIFY(c.contains(QStringLiteral("{\"Obs\", &::soap::TypeInfo_string, 1,")));
         // Registration in declaration order, item names right after their class.
-        const QStringList order = {QStringLiteral("inv.RegisterInterface(&IPedidos::IntfInfo, QStringLiteral(\"urn:n\"), QStringLiteral(\"utf-8\")"),
-                                   QStringLiteral("inv.RegisterDefaultSOAPAction(&IPedidos::IntfInfo, QStringLiteral(\"urn:n/%operationName%\"))"),
-                                   QStringLiteral("inv.RegisterInvokeOptions(&IPedidos::IntfInfo, ::soap::ioDocument)"),
-                                   QStringLiteral("rem.RegisterXSInfo(&TypeInfo_Tipo, QStringLiteral(\"urn:n\"), QStringLiteral(\"Tipo\"), QString())"),
-                                   QStringLiteral("rem.RegisterXSInfo(&ArrayOfItem::TypeInfo"),
-                                   QStringLiteral("rem.RegisterXSClass(&Item::TypeInfo, QStringLiteral(\"urn:n\"), QStringLiteral(\"Item\"), QString()"),
-                                   QStringLiteral("rem.RegisterXSClass(&Pedido2::TypeInfo, QStringLiteral(\"urn:n\"), QStringLiteral(\"Pedido2\"), QStringLiteral(\"Pedido\")"),
-                                   QStringLiteral("rem.RegisterExternalPropName(&Pedido2::TypeInfo, QStringLiteral(\"Itens\"), QStringLiteral(\"[ArrayItemName=\\\"Item\\\"]\"))"),
-                                   QStringLiteral("rem.RegisterXSClass(&Pedido::TypeInfo, QStringLiteral(\"urn:n\"), QStringLiteral(\"Pedido\"), QString()")};
+        const QStringList order = {QStringLiteral("{S::Interface, &IPedidos::IntfInfo, nullptr, \"urn:n\", \"utf-8\", nullptr, 0},"),
+                                   QStringLiteral("{S::DefaultSOAPAction, &IPedidos::IntfInfo, nullptr, \"urn:n/%operationName%\", nullptr, nullptr, 0},"),
+                                   QStringLiteral("{S::InvokeOptions, &IPedidos::IntfInfo, nullptr, nullptr, nullptr, nullptr, ::soap::ioDocument},"),
+                                   QStringLiteral("{S::XSInfo, nullptr, &TypeInfo_Tipo, \"urn:n\", \"Tipo\", nullptr, 0},"),
+                                   QStringLiteral("{S::XSInfo, nullptr, &ArrayOfItem::TypeInfo,"),
+                                   QStringLiteral("{S::XSClass, nullptr, &Item::TypeInfo, \"urn:n\", \"Item\", nullptr, 0},"),
+                                   QStringLiteral("{S::XSClass, nullptr, &Pedido2::TypeInfo, \"urn:n\", \"Pedido2\", \"Pedido\", 0},"),
+                                   QStringLiteral("{S::ExternalPropName, nullptr, &Pedido2::TypeInfo, \"Itens\", \"[ArrayItemName=\\\"Item\\\"]\", nullptr, 0},"),
+                                   QStringLiteral("{S::XSClass, nullptr, &Pedido::TypeInfo, \"urn:n\", \"Pedido\", nullptr, 0},"),
+                                   QStringLiteral("::soap::RegisterSteps(Steps_, sizeof Steps_ / sizeof Steps_[0]);")};
         int at = 0;
         for (const QString &line : order) {
             const int found = c.indexOf(line, at);
@@ -155,15 +156,15 @@ private slots:
             "enum Tipo [C]: X, Y\ncontract Dado2 = Dado [C]: v int\ncontract Ret2 = Ret [S]: Status boolean\n");
         const auto out = soapgen::Emit(soapgen::Parse(text, QStringLiteral("U.svc")), QStringLiteral("U.h"));
         const QString &c = out.Source;
-        QVERIFY(c.contains(QStringLiteral("inv.RegisterMethodInfo(&I::IntfInfo, QStringLiteral(\"Op\"), QString(), "
-                                          "QStringLiteral(\"[ReturnName=\\\"OpResult\\\"]\"), ::soap::pfOptional | ::soap::pfNillable);")));
-        QVERIFY(c.contains(QStringLiteral("QStringLiteral(\"a\"), QString(), QString(), ::soap::pfNillable);")));
-        QVERIFY(c.contains(QStringLiteral("QStringLiteral(\"b\"), QString(), QStringLiteral(\"[Namespace=\\\"urn:c\\\"]\"), ::soap::pfNillable);")));
-        QVERIFY(c.contains(QStringLiteral("QStringLiteral(\"e\"), QString(), QStringLiteral(\"[Namespace=\\\"urn:c\\\"]\"), 0);")));
-        QVERIFY(!c.contains(QStringLiteral("QStringLiteral(\"n\"), QString()")));
-        QVERIFY(!c.contains(QStringLiteral("QStringLiteral(\"d\"), QString()")));
-        QVERIFY(c.contains(QStringLiteral("QStringLiteral(\"f\"), QString(), QString(), ::soap::pfNillable);")));
-        QVERIFY(c.contains(QStringLiteral("QStringLiteral(\"OpResult\"), QString(), QStringLiteral(\"[Namespace=\\\"urn:s\\\"]\"), ::soap::pfNillable);")));
+        QVERIFY(c.contains(QStringLiteral("{S::MethodInfo, &I::IntfInfo, nullptr, \"Op\", \"[ReturnName=\\\"OpResult\\\"]\", nullptr, "
+                                          "::soap::pfOptional | ::soap::pfNillable},")));
+        QVERIFY(c.contains(QStringLiteral("\"Op\", \"a\", nullptr, ::soap::pfNillable},")));
+        QVERIFY(c.contains(QStringLiteral("\"Op\", \"b\", \"[Namespace=\\\"urn:c\\\"]\", ::soap::pfNillable},")));
+        QVERIFY(c.contains(QStringLiteral("\"Op\", \"e\", \"[Namespace=\\\"urn:c\\\"]\", 0},")));
+        QVERIFY(!c.contains(QStringLiteral("\"Op\", \"n\",")));
+        QVERIFY(!c.contains(QStringLiteral("\"Op\", \"d\",")));
+        QVERIFY(c.contains(QStringLiteral("\"Op\", \"f\", nullptr, ::soap::pfNillable},")));
+        QVERIFY(c.contains(QStringLiteral("\"Op\", \"OpResult\", \"[Namespace=\\\"urn:s\\\"]\", ::soap::pfNillable},")));
         // XML-name references resolve to type classes.
         QVERIFY(out.Header.contains(QStringLiteral("std::unique_ptr<::U::Ret2> Op(")));
     }
@@ -194,7 +195,7 @@ private slots:
         const auto out = soapgen::Emit(unit, QStringLiteral("B.h"));
         QVERIFY(out.Header.contains(QStringLiteral("class ArrayOfDado4 : public ::soap::TArray<::B::Dado5*>")));
         QVERIFY(out.Header.contains(QStringLiteral("::B::Tipo2 Ft{};")));
-        QVERIFY(out.Source.contains(QStringLiteral("rem.RegisterXSClass(&Dado3::TypeInfo, QStringLiteral(\"urn:p\"), QStringLiteral(\"Dado\")")));
+        QVERIFY(out.Source.contains(QStringLiteral("{S::XSClass, nullptr, &Dado3::TypeInfo, \"urn:p\", \"Dado\", nullptr, 0},")));
 
         auto errorOf = [&](const QString &unitText) {
             try {

@@ -1,8 +1,7 @@
-// Messages of the transport-management bindings (CT-e, MDF-e, NF-e, freight loads): requests
-// compared with envelopes written by hand, responses read back, calls through a loopback server.
-#include "SoapTestUtil.h"
+// Messages of the CT-e, MDF-e and NF-e bindings: requests compared with envelopes written by
+// hand, responses read back, calls through a loopback server.
+#include "TmsMessages.h"
 #include "WSCTe.h"
-#include "WSCargas.h"
 #include "WSMDFe.h"
 #include "WSNFe.h"
 #include "services/Registration.h"
@@ -12,76 +11,28 @@ using namespace soaptest;
 
 namespace {
 
-QByteArray tns() { return QByteArray(WSCTe::Setting_TMS_NAMESPACE); }
-QByteArray dc(const char *name) { return QByteArray(WSCTe::Setting_TMS_DATACONTRACT) + name; }
-QByteArray arraysNs() { return QByteArray(WSCTe::Setting_TMS_SERIALIZATION) + "Arrays"; }
-
-QByteArray envelope(const QByteArray &body)
-{
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
-           "xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\"><s:Body>" + body + "</s:Body></s:Envelope>";
-}
-
-// The request element of an operation, its children given in the target namespace.
-QByteArray request(const char *op, const QByteArray &children)
-{
-    return envelope(QByteArray("<") + op + " xmlns=\"" + tns() + "\">" + children + "</" + op + ">");
-}
-
-// A response: <op>Response/<op>Result with the wrapper's members in the SGT.WebService namespace.
-QByteArray response(const char *op, const QByteArray &members)
-{
-    return envelope(QByteArray("<") + op + "Response xmlns=\"" + tns() + "\"><" + op + "Result xmlns:a=\"" + dc("SGT.WebService")
-                    + "\">" + members + "</" + op + "Result></" + op + "Response>");
-}
-
-template <class I>
-std::unique_ptr<I> captured(const std::shared_ptr<CaptureTransport> &t, const QByteArray &reply)
-{
-    t->Reply.Body = reply;
-    return proxy<I>(t);
-}
-
-template <class I>
-std::unique_ptr<I> served(const HttpStub &stub)
-{
-    auto p = soap::GetProxy<I>(stub.Url());
-    p->Rio()->SetTimeouts(5000, 5000);
-    return p;
-}
-
-const QByteArray kBoolOk = "<a:CodigoMensagem>200</a:CodigoMensagem><a:DataRetorno>15/12/2026 10:00:00</a:DataRetorno>"
-                           "<a:Mensagem i:nil=\"true\"/><a:Objeto>true</a:Objeto><a:Status>true</a:Status>";
+const TmsNames N{WSCTe::Setting_TMS_NAMESPACE, WSCTe::Setting_TMS_DATACONTRACT, WSCTe::Setting_TMS_SERIALIZATION};
 
 // A page of CT-es [WebService.CTe], each with observations and order protocols (nested arrays).
 QByteArray ctePage(int count)
 {
-    const QByteArray cte = dc("Dominio.ObjetosDeValor.WebService.CTe");
-    const QByteArray obs = dc("Dominio.ObjetosDeValor.CTe");
+    const QByteArray cte = N.Dc("Dominio.ObjetosDeValor.WebService.CTe");
+    const QByteArray obs = N.Dc("Dominio.ObjetosDeValor.CTe");
     QByteArray items;
     for (int i = 0; i < count; ++i)
         items += "<b:CTe><b:Chave>352012" + QByteArray::number(i) + "</b:Chave><b:Numero>" + QByteArray::number(1000 + i)
                  + "</b:Numero><b:ObservacoesContribuinte xmlns:c=\"" + obs + "\">"
                    "<c:Observacao><c:Descricao>Carga fria</c:Descricao><c:Identificador>T" + QByteArray::number(i)
                  + "</c:Identificador></c:Observacao><c:Observacao><c:Descricao>Lacre 2</c:Descricao></c:Observacao>"
-                   "</b:ObservacoesContribuinte><b:ProtocolosDePedidos xmlns:d=\"" + arraysNs() + "\"><d:int>7</d:int><d:int>"
+                   "</b:ObservacoesContribuinte><b:ProtocolosDePedidos xmlns:d=\"" + N.Arrays() + "\"><d:int>7</d:int><d:int>"
                  + QByteArray::number(i) + "</d:int></b:ProtocolosDePedidos><b:ValorIss>12345678901234567.123</b:ValorIss>"
                    "<b:Veiculo i:nil=\"true\"/></b:CTe>";
-    return response("BuscarCTes", "<a:CodigoMensagem>200</a:CodigoMensagem><a:Objeto><a:Itens xmlns:b=\"" + cte + "\">" + items
+    return N.Response("BuscarCTes", "<a:CodigoMensagem>200</a:CodigoMensagem><a:Objeto><a:Itens xmlns:b=\"" + cte + "\">" + items
                                       + "</a:Itens><a:NumeroTotalDeRegistro>" + QByteArray::number(count)
                                       + "</a:NumeroTotalDeRegistro></a:Objeto><a:Status>true</a:Status>");
 }
 
 } // namespace
-
-// Line by line, so that a difference names the first element that differs.
-#define COMPARE_XML(actual, expected)                                                                                  \
-    do {                                                                                                               \
-        const QStringList a_ = Canon(actual).split(QLatin1Char('\n')), e_ = Canon(expected).split(QLatin1Char('\n')); \
-        for (int i_ = 0; i_ < std::min(a_.size(), e_.size()); ++i_)                                                    \
-            QCOMPARE(a_[i_], e_[i_]);                                                                                  \
-        QCOMPARE(a_.size(), e_.size());                                                                                \
-    } while (0)
 
 class tst_soap_tms_messages : public QObject {
     Q_OBJECT
@@ -92,13 +43,13 @@ private slots:
     void cte_BuscarCTes_golden()
     {
         auto t = std::make_shared<CaptureTransport>();
-        auto svc = captured<WSCTe::ICTe>(t, ctePage(0));
+        auto svc = Captured<WSCTe::ICTe>(t, ctePage(0));
         auto *p = new WSCTe::Protocolos2;
         p->SetprotocoloIntegracaoCarga(77);
         svc->BuscarCTes(p, WSCTe::TipoDocumentoRetorno::Todos, 0, 50);
         delete p;
-        QCOMPARE(t->Last.SOAPAction, QString::fromLatin1(tns()) + "ICTe/BuscarCTes");
-        COMPARE_XML(t->Last.Body, request("BuscarCTes", "<protocolo xmlns:a=\"" + dc("Dominio.ObjetosDeValor.WebService.Carga")
+        QCOMPARE(t->Last.SOAPAction, QString::fromLatin1(N.Tns) + "ICTe/BuscarCTes");
+        COMPARE_XML(t->Last.Body, N.Request("BuscarCTes", "<protocolo xmlns:a=\"" + N.Dc("Dominio.ObjetosDeValor.WebService.Carga")
                                                  + "\"><a:protocoloIntegracaoCarga>77</a:protocoloIntegracaoCarga></protocolo>"
                                                    "<tipoDocumentoRetorno>Todos</tipoDocumentoRetorno><inicio>0</inicio><limite>50</limite>"));
     }
@@ -107,7 +58,7 @@ private slots:
     void cte_EnviarArquivoXMLCTe_golden()
     {
         auto t = std::make_shared<CaptureTransport>();
-        auto svc = captured<WSCTe::ICTe>(t, response("EnviarArquivoXMLCTe", "<a:Objeto>recebido</a:Objeto><a:Status>true</a:Status>"));
+        auto svc = Captured<WSCTe::ICTe>(t, N.Response("EnviarArquivoXMLCTe", "<a:Objeto>recebido</a:Objeto><a:Status>true</a:Status>"));
         WSCTe::StreamBody file;
         for (const char c : QByteArray("<CTe/>"))
             file.Append(quint8(c));
@@ -115,9 +66,9 @@ private slots:
         QCOMPARE(r->Objeto(), QStringLiteral("recebido"));
         QVERIFY(r->Status());
         QVERIFY(!r->CodigoMensagem_Specified());
-        COMPARE_XML(t->Last.Body, request("EnviarArquivoXMLCTe", "<arquivo>" + QByteArray("<CTe/>").toBase64() + "</arquivo>"));
+        COMPARE_XML(t->Last.Body, N.Request("EnviarArquivoXMLCTe", "<arquivo>" + QByteArray("<CTe/>").toBase64() + "</arquivo>"));
         svc->EnviarArquivoXMLCTe(WSCTe::StreamBody());
-        COMPARE_XML(t->Last.Body, request("EnviarArquivoXMLCTe", "<arquivo/>"));
+        COMPARE_XML(t->Last.Body, N.Request("EnviarArquivoXMLCTe", "<arquivo/>"));
     }
 
     // Wire names as listed (Sustituicao), decimals exact, dates as text; a text parameter
@@ -125,7 +76,7 @@ private slots:
     void cte_AnularCTe_golden()
     {
         auto t = std::make_shared<CaptureTransport>();
-        auto svc = captured<WSCTe::ICTe>(t, response("AnularCTe", kBoolOk));
+        auto svc = Captured<WSCTe::ICTe>(t, N.Response("AnularCTe", kBoolOk));
         // Parameter objects stay the caller's.
         const std::unique_ptr<soap::TXSDecimal> valor(dec("12345678901234567.890"));
         auto r = svc->AnularCTe(9, QStringLiteral("01/12/2026"), valor.get(), QString(), QStringLiteral("x"),
@@ -134,7 +85,7 @@ private slots:
         QCOMPARE(r->CodigoMensagem(), 200);
         QVERIFY(r->Mensagem_Specified());
         QVERIFY(r->Mensagem().isNull());
-        COMPARE_XML(t->Last.Body, request("AnularCTe", "<protocoloCTe>9</protocoloCTe><dataEventoDesacordo>01/12/2026</dataEventoDesacordo>"
+        COMPARE_XML(t->Last.Body, N.Request("AnularCTe", "<protocoloCTe>9</protocoloCTe><dataEventoDesacordo>01/12/2026</dataEventoDesacordo>"
                                             "<valorCTeSustituicao>12345678901234567.890</valorCTeSustituicao>"
                                             "<cnpjTomador/><observacaoCTeAnulacao>x</observacaoCTeAnulacao>"
                                             "<observacaoCTeSustituicao>ção</observacaoCTeSustituicao>"));
@@ -145,10 +96,10 @@ private slots:
     {
         HttpStub stub;
         stub.Body = ctePage(3);
-        auto svc = served<WSCTe::ICTe>(stub);
+        auto svc = Served<WSCTe::ICTe>(stub);
         auto r = svc->BuscarCTes(nullptr, WSCTe::TipoDocumentoRetorno::XML, 0, 3);
         QCOMPARE(stub.Requests.size(), 1);
-        QCOMPARE(stub.Requests[0].Headers.value("soapaction"), "\"" + tns() + "ICTe/BuscarCTes\"");
+        QCOMPARE(stub.Requests[0].Headers.value("soapaction"), "\"" + N.Tns + "ICTe/BuscarCTes\"");
         QVERIFY(r->Status());
         WSCTe::PaginacaoOfCTepIzbOyUQ2 *page = r->Objeto();
         QVERIFY(page);
@@ -167,7 +118,7 @@ private slots:
             QVERIFY(!c->Veiculo());
         }
         // The request: no protocol given, so the nillable parameter is written nil.
-        COMPARE_XML(stub.Requests[0].Body, request("BuscarCTes", "<protocolo i:nil=\"true\"/><tipoDocumentoRetorno>XML</tipoDocumentoRetorno>"
+        COMPARE_XML(stub.Requests[0].Body, N.Request("BuscarCTes", "<protocolo i:nil=\"true\"/><tipoDocumentoRetorno>XML</tipoDocumentoRetorno>"
                                              "<inicio>0</inicio><limite>3</limite>"));
     }
 
@@ -175,9 +126,9 @@ private slots:
     {
         HttpStub stub;
         stub.Status = 500;
-        stub.Body = envelope("<s:Fault><faultcode>s:Client</faultcode><faultstring xml:lang=\"pt-BR\">Protocolo inválido</faultstring>"
+        stub.Body = TmsNames::Envelope("<s:Fault><faultcode>s:Client</faultcode><faultstring xml:lang=\"pt-BR\">Protocolo inválido</faultstring>"
                              "</s:Fault>");
-        auto svc = served<WSCTe::ICTe>(stub);
+        auto svc = Served<WSCTe::ICTe>(stub);
         try {
             svc->ConfirmarIntegracaoCTeComplementar(1);
             QFAIL("no exception");
@@ -191,15 +142,15 @@ private slots:
     void mdfe_AtualizarSituacao_golden()
     {
         auto t = std::make_shared<CaptureTransport>();
-        auto svc = captured<WSMDFe::IMDFe>(t, response("AtualizarSituacaoMDFeAquaviario", kBoolOk));
+        auto svc = Captured<WSMDFe::IMDFe>(t, N.Response("AtualizarSituacaoMDFeAquaviario", kBoolOk));
         auto *when = dt("2026-12-15T08:30:00.125-03:00");
         auto r = svc->AtualizarSituacaoMDFeAquaviario(QStringLiteral("5120"), WSMDFe::StatusMDFe::EventoInclusaoMotoristaEnviado,
                                                       QString(), when, QStringLiteral("ok"), QString());
         delete when;
         QVERIFY(r->Objeto());
         QCOMPARE(t->Last.SOAPAction,
-                 QString::fromLatin1(tns()) + "IMDFe/AtualizarSituacaoMDFeAquaviario");
-        COMPARE_XML(t->Last.Body, request("AtualizarSituacaoMDFeAquaviario",
+                 QString::fromLatin1(N.Tns) + "IMDFe/AtualizarSituacaoMDFeAquaviario");
+        COMPARE_XML(t->Last.Body, N.Request("AtualizarSituacaoMDFeAquaviario",
                                "<chaveMDFe>5120</chaveMDFe><statusMDFe>EventoInclusaoMotoristaEnviado</statusMDFe>"
                                "<protocolo/><dataEvento>2026-12-15T08:30:00.125-03:00</dataEvento>"
                                "<mensagemRetornoSefaz>ok</mensagemRetornoSefaz><motivo/>"));
@@ -209,7 +160,7 @@ private slots:
     void mdfe_enumerationPayload()
     {
         auto t = std::make_shared<CaptureTransport>();
-        auto svc = captured<WSMDFe::IMDFe>(t, response("ConsultaStatusMDFePorChaveCTe",
+        auto svc = Captured<WSMDFe::IMDFe>(t, N.Response("ConsultaStatusMDFePorChaveCTe",
                                                        "<a:Objeto>EmEncerramento</a:Objeto><a:Status>true</a:Status>"));
         auto r = svc->ConsultaStatusMDFePorChaveCTe(QStringLiteral("k"));
         QVERIFY(r->Objeto_Specified());
@@ -219,38 +170,38 @@ private slots:
     void mdfe_roundTrip()
     {
         HttpStub stub;
-        const QByteArray mdfe = dc("Dominio.ObjetosDeValor.WebService.MDFe");
-        stub.Body = response("BuscarMDFePorProtocolo",
-                             "<a:Objeto xmlns:b=\"" + mdfe + "\"><b:Chave>3126</b:Chave><b:ChavesDeCTe xmlns:c=\"" + arraysNs()
+        const QByteArray mdfe = N.Dc("Dominio.ObjetosDeValor.WebService.MDFe");
+        stub.Body = N.Response("BuscarMDFePorProtocolo",
+                             "<a:Objeto xmlns:b=\"" + mdfe + "\"><b:Chave>3126</b:Chave><b:ChavesDeCTe xmlns:c=\"" + N.Arrays()
                                  + "\"><c:string>A</c:string><c:string>B</c:string></b:ChavesDeCTe>"
                                    "<b:DataAutorizacao>2026-12-01T10:00:00Z</b:DataAutorizacao><b:Numero>8</b:Numero></a:Objeto>"
                                    "<a:Status>true</a:Status>");
-        auto svc = served<WSMDFe::IMDFe>(stub);
+        auto svc = Served<WSMDFe::IMDFe>(stub);
         auto r = svc->BuscarMDFePorProtocolo(8, WSMDFe::TipoDocumentoRetorno::PDF);
         QVERIFY(r->Objeto());
         QCOMPARE(r->Objeto()->Chave(), QStringLiteral("3126"));
         QCOMPARE(r->Objeto()->ChavesDeCTe().Length(), 2);
         QCOMPARE(r->Objeto()->ChavesDeCTe()[1], QStringLiteral("B"));
         QCOMPARE(r->Objeto()->DataAutorizacao()->NativeToXS(), QStringLiteral("2026-12-01T10:00:00Z"));
-        COMPARE_XML(stub.Requests[0].Body, request("BuscarMDFePorProtocolo", "<protocoloMDFe>8</protocoloMDFe><tipoDocumentoRetorno>PDF</tipoDocumentoRetorno>"));
+        COMPARE_XML(stub.Requests[0].Body, N.Request("BuscarMDFePorProtocolo", "<protocoloMDFe>8</protocoloMDFe><tipoDocumentoRetorno>PDF</tipoDocumentoRetorno>"));
     }
 
     // Nillable date-time and an empty array written nil; arrays of text in the arrays namespace.
     void nfe_golden()
     {
         auto t = std::make_shared<CaptureTransport>();
-        auto svc = captured<WSNFe::INFe>(t, response("EnvioNFeColeta", kBoolOk));
+        auto svc = Captured<WSNFe::INFe>(t, N.Response("EnvioNFeColeta", kBoolOk));
         const std::unique_ptr<soap::TXSDecimal> tara(dec("0.00000000000000000001"));
         svc->EnvioNFeColeta(QStringLiteral("OS1"), QString(), tara.get(), WSNFe::ArrayOfstring{QStringLiteral("L1"), QStringLiteral("L2")},
                             WSNFe::ArrayOfstring());
-        COMPARE_XML(t->Last.Body, request("EnvioNFeColeta", "<numeroOS>OS1</numeroOS><numeroContainer/>"
+        COMPARE_XML(t->Last.Body, N.Request("EnvioNFeColeta", "<numeroOS>OS1</numeroOS><numeroContainer/>"
                                                  "<taraContainer>0.00000000000000000001</taraContainer>"
-                                                 "<listaLacres xmlns:a=\"" + arraysNs() + "\"><a:string>L1</a:string><a:string>L2</a:string>"
+                                                 "<listaLacres xmlns:a=\"" + N.Arrays() + "\"><a:string>L1</a:string><a:string>L2</a:string>"
                                                  "</listaLacres><listaChaves i:nil=\"true\"/>"));
-        t->Reply.Body = response("EnviarImagemCanhoto", kBoolOk);
+        t->Reply.Body = N.Response("EnviarImagemCanhoto", kBoolOk);
         svc->EnviarImagemCanhoto(QString(), QString(), 1, 2, QStringLiteral("tk"), nullptr, QString(), 3, 4, QString());
         QVERIFY(t->Last.Body.contains("dataEntregaNotaCliente"));
-        COMPARE_XML(t->Last.Body, request("EnviarImagemCanhoto", "<latitude/><longitude/><usuario>1</usuario>"
+        COMPARE_XML(t->Last.Body, N.Request("EnviarImagemCanhoto", "<latitude/><longitude/><usuario>1</usuario>"
                                                       "<canhoto>2</canhoto><tokenImagem>tk</tokenImagem>"
                                                       "<dataEntregaNotaCliente i:nil=\"true\"/><chaveNFe/>"
                                                       "<numeroNota>3</numeroNota><serieNota>4</serieNota><cnpjCpfEmissor/>"));
@@ -260,8 +211,8 @@ private slots:
     void nfe_IntegrarNotasFiscais_roundTrip()
     {
         HttpStub stub;
-        stub.Body = response("IntegrarNotasFiscais", kBoolOk);
-        auto svc = served<WSNFe::INFe>(stub);
+        stub.Body = N.Response("IntegrarNotasFiscais", kBoolOk);
+        auto svc = Served<WSNFe::INFe>(stub);
         WSNFe::ArrayOfTokenNF tokens;
         tokens.SetLength(2);
         for (int i = 0; i < 2; ++i) {
@@ -273,57 +224,12 @@ private slots:
         for (WSNFe::TokenNF2 *tk : tokens)
             delete tk;
         QVERIFY(r->Objeto());
-        const QByteArray nfe = dc("Dominio.ObjetosDeValor.Embarcador.NFe");
-        COMPARE_XML(stub.Requests[0].Body, request("IntegrarNotasFiscais",
+        const QByteArray nfe = N.Dc("Dominio.ObjetosDeValor.Embarcador.NFe");
+        COMPARE_XML(stub.Requests[0].Body, N.Request("IntegrarNotasFiscais",
                                "<protocolo i:nil=\"true\"/><TokensXMLNotasFiscais xmlns:a=\"" + nfe + "\">"
                                "<a:TokenNF><a:TipoNotaFiscalIntegrada>RemessaPallet</a:TipoNotaFiscalIntegrada><a:Token>T0</a:Token></a:TokenNF>"
                                "<a:TokenNF><a:TipoNotaFiscalIntegrada>RemessaPallet</a:TipoNotaFiscalIntegrada><a:Token>T1</a:Token></a:TokenNF>"
                                "</TokensXMLNotasFiscais>"));
-    }
-
-    // An operation without parameters is an empty operation element.
-    void cargas_noParameters_golden()
-    {
-        auto t = std::make_shared<CaptureTransport>();
-        auto svc = captured<WSCargas::ICargas>(t, response("BuscarCargasPorTransportador", "<a:Status>false</a:Status>"));
-        auto r = svc->BuscarCargasPorTransportador();
-        QVERIFY(!r->Status());
-        QVERIFY(r->Status_Specified());
-        COMPARE_XML(t->Last.Body, request("BuscarCargasPorTransportador", ""));
-        QCOMPARE(t->Last.SOAPAction,
-                 QString::fromLatin1(tns()) + "ICargas/BuscarCargasPorTransportador");
-    }
-
-    // Required members are always written (integers as 0, contracts without an object as
-    // nil); optional ones only once assigned.
-    void cargas_requiredAndOptional_golden()
-    {
-        WSCargas::Booking2 b;
-        b.SetReference(QStringLiteral("R1"));
-        const QByteArray ns = dc("Dominio.ObjetosDeValor.WebService.Carga");
-        COMPARE_XML(WriteObj(QString::fromLatin1(ns), QStringLiteral("Booking"), &b),
-                    "<Booking xmlns=\"" + ns + "\" xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\"><ProtocolReferenceIntegration/>"
-                    "<ClientReference/><Reference>R1</Reference><ModeOfTransport>0</ModeOfTransport><TypeOfTransport>0</TypeOfTransport>"
-                    "<Status i:nil=\"true\"/><Portage i:nil=\"true\"/><Container i:nil=\"true\"/></Booking>");
-        WSCargas::DadosBancarios2 conta;
-        QCOMPARE(Canon(WriteObj(QString::fromLatin1(dc("Dominio.ObjetosDeValor.Embarcador.Pessoas")), QStringLiteral("DadosBancarios"), &conta)),
-                 Canon("<DadosBancarios xmlns=\"" + dc("Dominio.ObjetosDeValor.Embarcador.Pessoas") + "\"/>"));
-    }
-
-    // Dates that travel as text; a cedilla in an enumeration member.
-    void cargas_textDatesAndCedilla_golden()
-    {
-        auto t = std::make_shared<CaptureTransport>();
-        auto svc = captured<WSCargas::ICargas>(t, response("InformarInicioViagemCarga", kBoolOk));
-        svc->InformarInicioViagemCarga(12, QStringLiteral("15/12/2026 06:00"));
-        COMPARE_XML(t->Last.Body, request("InformarInicioViagemCarga",
-                                                    "<protocoloCarga>12</protocoloCarga><dataHora>15/12/2026 06:00</dataHora>"));
-        WSCargas::DadosBancarios2 conta;
-        conta.SetAgencia(QStringLiteral("0001"));
-        conta.SetTipoContaBanco(WSCargas::TipoContaBanco::Poupança);
-        const QByteArray pessoas = dc("Dominio.ObjetosDeValor.Embarcador.Pessoas");
-        COMPARE_XML(WriteObj(QString::fromLatin1(pessoas), QStringLiteral("DadosBancarios"), &conta), "<DadosBancarios xmlns=\"" + pessoas + "\"><Agencia>0001</Agencia><TipoContaBanco>Poupança</TipoContaBanco>"
-                       "</DadosBancarios>");
     }
 };
 
