@@ -5,9 +5,11 @@
 #include "erp/NordaErp.h"
 #include "platform/db/Database.h"
 #include "platform/db/HostHandle.h"
+#include "platform/db/OracleTranslator.h"
 #include "reports/ven111/Ven111Queries.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -74,8 +76,44 @@ public:
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
 
-    // Q_Relatorio and QResumo for every agent and team of company 1, the last day whole,
-    // each read to its last row.
+    // The values the screen binds for every agent and team of company 1, the last day whole.
+    static void Bind(TParams &p, const QDate &from, const QDate &to)
+    {
+        p.ParamByName(QStringLiteral("codigo_empresa")).SetAsFloat(1);
+        p.ParamByName(QStringLiteral("codigo_representante")).SetAsFloat(0);
+        p.ParamByName(QStringLiteral("data_inicial")).SetAsDate(from);
+        p.ParamByName(QStringLiteral("data_final")).SetAsDateTime(QDateTime(to, QTime(23, 59, 59)));
+        p.ParamByName(QStringLiteral("filtrar_equipe")).SetAsInteger(0);
+    }
+
+    // SQLite's plan of each statement as the emulation runs it, one step a line, nested.
+    void PrintPlans(const QDate &from, const QDate &to)
+    {
+        const QPair<const char *, QStringList> statements[] = {{"Q_Relatorio", Ven111Queries::Relatorio()},
+                                                              {"QResumo", Ven111Queries::Resumo()}};
+        for (const auto &[name, lines] : statements) {
+            // The screen's values as the emulation receives them.
+            const QHash<QString, QVariant> values = {
+                {QStringLiteral("codigo_empresa"), 1.0}, {QStringLiteral("codigo_representante"), 0.0},
+                {QStringLiteral("data_inicial"), from.toString(Qt::ISODate)},
+                {QStringLiteral("data_final"), to.toString(Qt::ISODate) + QStringLiteral(" 23:59:59")},
+                {QStringLiteral("filtrar_equipe"), 0}};
+            const TranslatedStatement st = OracleTranslator::Translate(lines.join(QLatin1Char('\n'))).front();
+            QSqlQuery q(QSqlDatabase::database(m_name, false));
+            q.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + st.sql);
+            for (int i = 0; i < st.binds.size(); ++i) q.bindValue(i, values.value(st.binds.at(i).toLower()));
+            if (!q.exec()) throw std::runtime_error(q.lastError().text().toStdString());
+            std::printf("plan of %s:\n", name);
+            QHash<int, int> depth;
+            while (q.next()) {
+                const int d = depth.value(q.value(1).toInt(), -1) + 1;
+                depth.insert(q.value(0).toInt(), d);
+                std::printf("%*s%s\n", 2 + 2 * d, "", qPrintable(q.value(3).toString()));
+            }
+        }
+    }
+
+    // Q_Relatorio and QResumo as the screen binds them, each read to its last row.
     StatementTimes Statements(const QDate &from, const QDate &to)
     {
         TQuery detail, summary;
@@ -83,11 +121,7 @@ public:
         summary.SetDatabaseName(QStringLiteral("Bench_Base"));
         detail.SetSQL(Ven111Queries::Relatorio());
         summary.SetSQL(Ven111Queries::Resumo());
-        detail.ParamByName(QStringLiteral("codigo_empresa")).SetAsFloat(1);
-        detail.ParamByName(QStringLiteral("codigo_representante")).SetAsFloat(0);
-        detail.ParamByName(QStringLiteral("data_inicial")).SetAsDate(from);
-        detail.ParamByName(QStringLiteral("data_final")).SetAsDateTime(QDateTime(to, QTime(23, 59, 59)));
-        detail.ParamByName(QStringLiteral("filtrar_equipe")).SetAsInteger(0);
+        Bind(detail.Params(), from, to);
         summary.Params().AssignValues(detail.Params());
         StatementTimes r;
         const double cpu = cpuSeconds();

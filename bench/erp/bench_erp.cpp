@@ -1,5 +1,6 @@
 // Timings of the emulated ERP database and the session hand-over.
-//   bench_erp [--no-large | DATABASE]   (without one, a scale-100 database is made: about a minute)
+//   bench_erp [--no-large | [--plans] DATABASE]   (without a database, a scale-100 one is made:
+//   about a minute; --plans prints SQLite's plans of the report's statements)
 // Targets on a 2-core machine: demo generation at scale 1 <= 3 s, at scale 100 <= 2 min;
 // one DBSync <= 20 ms; the report's two statements at scale 100 within 3x the plain scan of
 // the rows they read (measured in the same run).
@@ -71,6 +72,8 @@ int main(int argc, char **argv)
         Ven111Bench::PrintStatementsAgainstScan(big, "ANA", QDate(2026, 9, 1), QDate(2026, 9, 30));
         Ven111Bench::PrintStatementsAgainstScan(big, "CARLOS", QDate(2026, 9, 1), QDate(2026, 9, 30));
         Ven111Bench::PrintStatementsAgainstScan(big, "CARLOS", QDate(2026, 6, 1), QDate(2026, 11, 30));
+        if (args.contains(QStringLiteral("--plans")))
+            Ven111Bench::Session(big, QStringLiteral("CARLOS")).PrintPlans(QDate(2026, 6, 1), QDate(2026, 11, 30));
     }
     return 0;
 }
