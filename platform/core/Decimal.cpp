@@ -82,6 +82,17 @@ TDecimal TDecimal::FromDouble(double v)
     if (!std::isfinite(v) || std::fabs(v) >= 1e27) outOfRange();
     TDecimal r;
     if (v == 0) return r;
+    // Most figures have a short text with at most nine places: then the billionths nearest to
+    // v read back as v, and (below 2^23, where one billionth is wider than the double's spacing)
+    // only that text does, so it is the shortest one. Saves the text round trip on every row
+    // a sum adds.
+    if (std::fabs(v) < 8e6) {
+        const double scaled = std::nearbyint(v * 1e9);
+        if (scaled / 1e9 == v) {
+            r.m_units = Units(static_cast<long long>(scaled));
+            return r;
+        }
+    }
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
     // "-d.ddde±xx": the shortest digits that read back as the same double.

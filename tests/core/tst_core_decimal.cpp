@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <cmath>
+#include <random>
 #include <vector>
 
 class TestCoreDecimal : public QObject {
@@ -50,6 +52,26 @@ private slots:
         QCOMPARE(exact.ToText(2), QStringLiteral("435299.82"));
         QCOMPARE(exact.ToDouble(), 435299.815);
         QCOMPARE(TDecimal::FromDouble(exact.ToDouble()), exact);
+    }
+
+    // Whatever way a double is read, it is its shortest text: short figures, binary noise,
+    // values with more than nine places, tiny and large magnitudes.
+    void fromDoubleIsItsShortestText()
+    {
+        std::mt19937_64 dice(20261215);
+        std::vector<double> values = {0.1 + 0.2, 435299.815, -70.625, 8388607.999999999, 8388608.000000001,
+                                      7999999.123456789, 1e-10, -5e-10, 4.9999999999e-10, 123456789012.5, 1.0 / 3};
+        for (int i = 0; i < 20000; ++i) {
+            const int places = int(dice() % 13);
+            const double magnitude = std::pow(10.0, double(dice() % 20) - 8);
+            const double raw = (double(dice() % 2000001) - 1000000.0) / 1e6 * magnitude;
+            values.push_back(std::round(raw * std::pow(10.0, places)) / std::pow(10.0, places));
+            values.push_back(raw);
+        }
+        for (double v : values) {
+            const QString shortest = QString::number(v, 'f', QLocale::FloatingPointShortest);
+            QCOMPARE(TDecimal::FromDouble(v).ToText(9), TDecimal::FromText(shortest).ToText(9));
+        }
     }
 
     void manySmallValues()
