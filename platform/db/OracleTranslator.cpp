@@ -31,6 +31,14 @@ constexpr size_t kMaxConcatArgs = 100;
     throw EDatabaseError(QStringLiteral("SQL translation: %1").arg(what));
 }
 
+// SQLite folds only ASCII in names; a full case mapping may change a name's length (İ → i̇).
+QString asciiLower(QString s)
+{
+    for (QChar &c : s)
+        if (c.unicode() < 0x80) c = c.toLower();
+    return s;
+}
+
 bool identStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
 bool identPart(QChar c)
 {
@@ -200,7 +208,7 @@ Tokens rewriteQualifiedNames(const Tokens &t)
         QStringList parts{tok.text.toLower()};
         long end = i;
         while (end + 2 < long(t.size()) && t[size_t(end + 1)].punct(".") && t[size_t(end + 2)].kind == Tok::Ident) {
-            parts << t[size_t(end + 2)].text.toLower();
+            parts << asciiLower(t[size_t(end + 2)].text);
             end += 2;
         }
         const bool aliasColumn = parts.size() == 2 && scopes.schemaAliases.contains(parts[0]) && !scopes.tablePosition[size_t(i)];

@@ -30,6 +30,8 @@ void TranslatorTest::singleStatements_data()
                                          << "delete FROM norda__norda_session where name like '*BDE*%'" << QStringList();
     QTest::newRow("delete scratch list") << "DELETE NORDA.CLAUSULA_IN WHERE CHAVE = :Chave"
                                          << "DELETE FROM norda__clausula_in WHERE CHAVE = ?" << QStringList{"Chave"};
+    QTest::newRow("non-ASCII name keeps its letters") << QString::fromUtf8("SELECT * FROM NORDA.\u0130TENS")
+                                                      << QString::fromUtf8("SELECT * FROM norda__\u0130tens") << QStringList();
     QTest::newRow("delete with FROM stays") << "DELETE FROM norda.clausula_in" << "DELETE FROM norda__clausula_in" << QStringList();
     QTest::newRow("three-part name becomes a call") << "select NORDA.PKG_NORDA.Get_Empresa EMPRESA from dual"
                                                    << "select norda__pkg_norda__get_empresa() EMPRESA from dual" << QStringList();
