@@ -2,6 +2,7 @@
 
 #include "HostHandle.h"
 #include "OracleTranslator.h"
+#include "SharedResults.h"
 #include "platform/core/FormatSettings.h"
 
 #include <QHash>
@@ -342,6 +343,11 @@ void TDatabase::Open()
 void TDatabase::Close()
 {
     CloseDataSets();
+    if (m_shared && !m_connectionName.isEmpty()) {
+        QSqlDatabase conn = QSqlDatabase::database(m_connectionName, false);
+        m_shared->Clear(conn);   // a borrowed connection goes on without this session's tables
+    }
+    m_shared.reset();
     if (m_ownsConnection && !m_connectionName.isEmpty()) {
         QSqlDatabase::database(m_connectionName, false).close();
         QSqlDatabase::removeDatabase(m_connectionName);
@@ -362,6 +368,18 @@ QSqlDatabase TDatabase::Connection()
 {
     if (!m_connected) Open();
     return QSqlDatabase::database(m_connectionName, false);
+}
+
+SharedResults &TDatabase::sharedResults()
+{
+    if (!m_shared) m_shared = std::make_unique<SharedResults>();
+    return *m_shared;
+}
+
+TDatabase::SharedResultCounts TDatabase::SharedResultStats() const
+{
+    if (!m_shared) return {};
+    return {m_shared->Counts().hits, m_shared->Counts().misses};
 }
 
 bool TDatabase::TranslatesDialect() const
@@ -437,17 +455,24 @@ void TQuery::run(bool wantRows)
     BlockSavepoint unit(conn, sqlite && statements.front().inBlock);   // outlives the cursor
     auto cursor = std::make_unique<Cursor>();
     m_rowsAffected = 0;
-    for (const TranslatedStatement &st : statements) {
+    QString typedSql;   // the text whose result columns carry the declared types
+    for (TranslatedStatement st : statements) {
+        QVariantList values;
+        for (const QString &name : st.binds) {
+            TParam *p = m_params.FindParam(name);
+            if (!p) throw EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
+            values << bindValue(*p, sqlite);
+        }
+        typedSql = st.sql;
+        if (sqlite && wantRows) db->sharedResults().Substitute(conn, st, values);
         if (!m_sensitive) qCDebug(lcSql).noquote() << st.sql;
         cursor->query = QSqlQuery(conn);
         cursor->query.setForwardOnly(true);
         if (!cursor->query.prepare(st.sql))
             throw EDatabaseError(errorText(cursor->query.lastError()));
-        for (int i = 0; i < st.binds.size(); ++i) {
-            TParam *p = m_params.FindParam(st.binds[i]);
-            if (!p) throw EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(st.binds[i]));
-            if (sqlite) cursor->query.bindValue(i, bindValue(*p, true));
-            else cursor->query.bindValue(QLatin1Char(':') + st.binds[i], bindValue(*p, false));
+        for (int i = 0; i < values.size(); ++i) {
+            if (sqlite) cursor->query.bindValue(i, values.at(i));
+            else cursor->query.bindValue(QLatin1Char(':') + st.binds[i], values.at(i));
         }
         if (!cursor->query.exec())
             throw EDatabaseError(errorText(cursor->query.lastError()));
@@ -464,14 +489,22 @@ void TQuery::run(bool wantRows)
         throw EDatabaseError(QStringLiteral("Query returned no result set"));
 
     // Column types: the declared type where SQLite knows it, else the first value decides.
+    // A statement served from shared results reads its types from the text as written.
     const QSqlRecord rec = cursor->query.record();
     std::vector<QString> declared(size_t(rec.count()));
     if (sqlite) {
         const QVariant h = cursor->query.result()->handle();
         if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0) {
             sqlite3_stmt *stmt = *static_cast<sqlite3_stmt *const *>(h.constData());
-            for (int i = 0; stmt && i < rec.count(); ++i)
+            sqlite3_stmt *typed = nullptr;
+            if (stmt && typedSql != cursor->query.lastQuery()) {
+                const QByteArray text = typedSql.toUtf8();
+                if (sqlite3_prepare_v2(sqlite3_db_handle(stmt), text.constData(), int(text.size()), &typed, nullptr) == SQLITE_OK && typed)
+                    stmt = typed;
+            }
+            for (int i = 0; stmt && i < rec.count() && i < sqlite3_column_count(stmt); ++i)
                 declared[size_t(i)] = QString::fromUtf8(sqlite3_column_decltype(stmt, i));
+            sqlite3_finalize(typed);
         }
     }
     m_cursor = std::move(cursor);

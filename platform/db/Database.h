@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+class SharedResults;
 class TQuery;
 struct VelmoraHostHandle;
 
@@ -124,6 +125,11 @@ public:
 
     QSqlDatabase Connection();   // opens on demand; raises when it cannot
     bool TranslatesDialect() const;
+    // How often a grouped sub-query was served from rows this session already computed.
+    struct SharedResultCounts {
+        int served = 0, computed = 0;
+    };
+    SharedResultCounts SharedResultStats() const;
     std::function<void(TDatabase *)> AfterConnect;   // Database1AfterConnect
 
     // Finds the database carrying an alias, without regard to case; nullptr when none does.
@@ -139,6 +145,7 @@ private:
     friend class TQuery;
     void attach(TQuery *q);
     void detach(TQuery *q);
+    SharedResults &sharedResults();
 
     QString m_alias;
     QString m_driver = QStringLiteral("ORACLE");
@@ -149,6 +156,7 @@ private:
     QString m_connectionName;      // Qt SQL connection in use (borrowed or own)
     bool m_ownsConnection = false;
     std::vector<TQuery *> m_queries;
+    std::unique_ptr<SharedResults> m_shared;   // on the emulation only
 };
 
 // A query on an alias: SQL lines, named parameters, a forward cursor whose rows are kept as
