@@ -78,6 +78,10 @@ bool SharedResults::Substitute(QSqlDatabase &conn, TranslatedStatement &statemen
         const QVariantList own = values.mid(s.firstBind, s.binds);
         const QString key = keyOf(text, own);
         auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry &e) { return e.key == key; });
+        if (found != m_entries.end() && !exists(conn, found->table)) {
+            m_entries.erase(found);   // made in a transaction that was rolled back since
+            found = m_entries.end();
+        }
         QString table;
         if (found != m_entries.end()) {
             m_entries.splice(m_entries.begin(), m_entries, found);
@@ -145,6 +149,14 @@ QString SharedResults::materialise(QSqlDatabase &conn, const QString &subquery, 
         return QString();
     }
     return table;
+}
+
+bool SharedResults::exists(QSqlDatabase &conn, const QString &table)
+{
+    QSqlQuery q(conn);
+    q.prepare(QStringLiteral("select 1 from sqlite_temp_master where type = 'table' and name = ?"));
+    q.addBindValue(table);
+    return q.exec() && q.next();
 }
 
 void SharedResults::drop(QSqlDatabase &conn, const QString &table)

@@ -48,6 +48,7 @@ private:
     };
     Version current(QSqlDatabase &conn) const;
     QString materialise(QSqlDatabase &conn, const QString &subquery, const QVariantList &values);
+    static bool exists(QSqlDatabase &conn, const QString &table);
     void drop(QSqlDatabase &conn, const QString &table);
     void dropPending(QSqlDatabase &conn);
 

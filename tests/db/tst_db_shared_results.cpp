@@ -140,6 +140,9 @@ void DbSharedResultsTest::anyChangeIsSeen_data()
     QTest::newRow("another session") << "other:insert into sales values (5, '2026-01-10', 2)" << "3/23.75" << 0;
     QTest::newRow("schema") << "create index ix_sales_day on sales (day)" << "2/21.75" << 0;
     QTest::newRow("nothing written") << "delete from sales where team = 99" << "2/21.75" << 1;
+    // The detail ran inside the host's transaction, which is then rolled back with the
+    // session's table in it.
+    QTest::newRow("rolled back") << "rollback" << "2/21.75" << 0;
 }
 
 void DbSharedResultsTest::anyChangeIsSeen()
@@ -147,6 +150,7 @@ void DbSharedResultsTest::anyChangeIsSeen()
     QFETCH(QString, change);
     QFETCH(QString, expected);
     QFETCH(int, served);
+    if (change == QLatin1String("rollback")) erp->exec(QStringLiteral("begin"));
     open(kDetail);
     if (change.startsWith(QLatin1String("other:"))) {
         QSqlDatabase other = erp->openSession(QStringLiteral("other"), QStringLiteral("BRUNO"));
