@@ -5,6 +5,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/Dialogs.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/FirstPolish.h"
 #include "platform/db/Database.h"
 
 #include "ui_U_Erro.h"
@@ -99,6 +100,10 @@ TF_Erro::TF_Erro(QWidget *owner)
     Copiarinformaestcnicas1 = ui->Copiarinformaestcnicas1;
     Fechar1 = ui->Fechar1;
     Image1->lower();
+    WhenFirstPolished(this, [this] {
+        Image1->setPixmap(QPixmap(QStringLiteral(":/erro/erro_fundo.png")));
+        Image2->setPixmap(QPixmap(QStringLiteral(":/erro/erro_icone.png")));
+    });
 
     // The button takes no focus, so the memo has it and Enter ("Fechar") closes the dialog.
     SpeedButton1->setFocusPolicy(Qt::NoFocus);
