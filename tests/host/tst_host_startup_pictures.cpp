@@ -1,6 +1,7 @@
-// The forms that start-up builds hidden get their icons and pictures when first polished, so
-// that loading the module decodes no image and loads none of the toolkit's image-format
-// plug-ins; once on screen they look as they always did.
+// The forms that start-up builds hidden get their icons, pictures and the error dialog's type
+// face when first polished, so that loading the module decodes no image, loads none of the
+// toolkit's image-format plug-ins and looks for no missing face; once on screen they look as
+// they always did.
 #include "data/U_Erro.h"
 #include "dialogs/C_PesquisaGlobal.h"
 #include "dialogs/C_PesquisaGlobal2.h"
@@ -10,6 +11,7 @@
 #include "host/Lifecycle.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QStyle>
 #include <QToolButton>
 #include <QtTest>
@@ -48,7 +50,7 @@ private slots:
     void loadDecodesNoPicture();
     void lookupIconsComeWithTheFirstPolish_data();
     void lookupIconsComeWithTheFirstPolish();
-    void errorPicturesComeWithTheFirstPolish();
+    void errorPicturesAndFaceComeWithTheFirstPolish();
 };
 
 void HostStartupPicturesTest::initTestCase() { ModuleStartup(); }
@@ -100,7 +102,7 @@ void HostStartupPicturesTest::lookupIconsComeWithTheFirstPolish()
     }
 }
 
-void HostStartupPicturesTest::errorPicturesComeWithTheFirstPolish()
+void HostStartupPicturesTest::errorPicturesAndFaceComeWithTheFirstPolish()
 {
     TF_Erro &f = *F_Erro;
     QVERIFY(f.Image1->pixmap().isNull());
@@ -110,6 +112,12 @@ void HostStartupPicturesTest::errorPicturesComeWithTheFirstPolish()
     QCOMPARE(f.Image1->pixmap().size(), QSize(479, 209));
     QCOMPARE(f.Image2->pixmap().size(), QSize(48, 49));
     QCOMPARE(f.Image1->pixmap().toImage(), QImage(":/erro/erro_fundo.png").convertToFormat(f.Image1->pixmap().toImage().format()));
+    for (QWidget *w : {static_cast<QWidget *>(&f), static_cast<QWidget *>(f.Memo1), static_cast<QWidget *>(f.SpeedButton1)}) {
+        QCOMPARE(w->font().families(), QStringList{"MS Sans Serif"});
+        QCOMPARE(w->font().pointSize(), 8);
+        QCOMPARE(w->font().bold(), w == f.SpeedButton1);
+    }
+    QCOMPARE(f.Memo1->document()->defaultFont().families(), QStringList{"MS Sans Serif"});
     f.hide();
 }
 
