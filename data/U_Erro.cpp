@@ -5,11 +5,13 @@
 #include "platform/core/Application.h"
 #include "platform/core/Dialogs.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/FirstPolish.h"
 #include "platform/db/Database.h"
 
 #include "ui_U_Erro.h"
 
 #include <QClipboard>
+#include <QFont>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -99,6 +101,19 @@ TF_Erro::TF_Erro(QWidget *owner)
     Copiarinformaestcnicas1 = ui->Copiarinformaestcnicas1;
     Fechar1 = ui->Fechar1;
     Image1->lower();
+    // The pictures, and the type face that the memo would otherwise lay out in at once: a face
+    // the system may lack, whose substitute takes a search of the system's fonts.
+    WhenFirstPolished(this, [this] {
+        Image1->setPixmap(QPixmap(QStringLiteral(":/erro/erro_fundo.png")));
+        Image2->setPixmap(QPixmap(QStringLiteral(":/erro/erro_icone.png")));
+        QFont face;
+        face.setFamilies({QStringLiteral("MS Sans Serif")});
+        face.setPointSize(8);
+        setFont(face);
+        Memo1->setFont(face);
+        face.setBold(true);
+        SpeedButton1->setFont(face);
+    });
 
     // The button takes no focus, so the memo has it and Enter ("Fechar") closes the dialog.
     SpeedButton1->setFocusPolicy(Qt::NoFocus);

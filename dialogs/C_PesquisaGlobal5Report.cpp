@@ -5,6 +5,7 @@
 #include "dialogs/QueryMarkers.h"
 #include "platform/core/Application.h"
 #include "platform/core/Dialogs.h"
+#include "platform/core/FirstPolish.h"
 
 #include "ui_C_PesquisaGlobal5Report.h"
 
@@ -46,10 +47,13 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget *owner)
         {b_DesmarcarTodos, QStyle::SP_DialogCancelButton},
         {b_InverterSelecao, QStyle::SP_BrowserReload}};
     for (const auto &m : marking) {
-        m.button->setIcon(style()->standardIcon(m.glyph));
         m.button->setText(m.button->toolTip());
         m.button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     }
+    WhenFirstPolished(this, [this, marking] {
+        for (const auto &m : marking)
+            m.button->setIcon(style()->standardIcon(m.glyph));
+    });
 
     QVector<int> unbound(ColumnCount, -1);
     DataSource1->SetColumnFields(unbound);

@@ -5,6 +5,7 @@
 #include "dialogs/QueryMarkers.h"
 #include "platform/core/Application.h"
 #include "platform/core/Dialogs.h"
+#include "platform/core/FirstPolish.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -107,9 +108,11 @@ void TLookupForm::Bind(QTableView *grid, QAbstractButton *search, const QString 
     Word_Search->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Word_Search, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { PopupMenu2->popup(Word_Search->mapToGlobal(p)); });
-    B_OK->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-    B_Cancela->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    search->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    WhenFirstPolished(this, [this, search] {
+        B_OK->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+        B_Cancela->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+        search->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    });
     ConnectGuarded(B_OK, &QToolButton::clicked, this, [this] { B_OKClick(); });
     ConnectGuarded(B_Cancela, &QToolButton::clicked, this, [this] { B_CancelaClick(); });
     ConnectGuarded(search, &QAbstractButton::clicked, this, [this] { Search(); });

@@ -1,6 +1,7 @@
 #pragma once
 // What a start-up costs the process, read from the process itself: a monotonic time stamp
-// comparable across processes, resident memory and the shared objects mapped.
+// comparable across processes, the processor time spent, resident memory and the shared
+// objects mapped.
 #include <QByteArray>
 #include <QFile>
 #include <QSet>
@@ -14,6 +15,15 @@ inline std::int64_t MonotonicNs()
 {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
+    return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Processor time of the whole process so far (user and system), in nanoseconds: on a machine
+// shared with other work it varies far less from run to run than the time elapsed.
+inline std::int64_t ProcessCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 

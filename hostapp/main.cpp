@@ -35,6 +35,7 @@ public:
     {
         QByteArray line("velmora-host: timings");
         for (const auto &[step, ns] : m_marks) line += ' ' + QByteArray(step) + '=' + QByteArray::number(qint64(ns));
+        line += " cpu-ns=" + QByteArray::number(qint64(ProcessCpuNs()));
         line += " rss-kib=" + QByteArray::number(qint64(ProcessStatusKiB("VmRSS:")));
         line += " shared-objects=" + QByteArray::number(MappedSharedObjects());
         std::printf("%s\n", line.constData());

@@ -15,7 +15,9 @@ int main(int argc, char **argv)
     QDialog dialog;
     dialog.setObjectName(QStringLiteral("HiddenDialog"));
     const std::int64_t created = MonotonicNs();
-    std::printf("bare: timings main=%lld application=%lld dialog=%lld rss-kib=%ld shared-objects=%d\n", (long long)start,
-                (long long)application, (long long)created, ProcessStatusKiB("VmRSS:"), MappedSharedObjects());
+    const std::int64_t cpu = ProcessCpuNs();
+    std::printf("bare: timings main=%lld application=%lld dialog=%lld cpu-ns=%lld rss-kib=%ld shared-objects=%d\n",
+                (long long)start, (long long)application, (long long)created, (long long)cpu, ProcessStatusKiB("VmRSS:"),
+                MappedSharedObjects());
     return 0;
 }

@@ -1,6 +1,7 @@
 // Module load as the user meets it: velmora-host, offscreen, on a demo database already made,
 // from process start to the end of DBSync; beside it, in the same run and in turn, a bare
-// QApplication with one hidden dialog (the anchor).
+// QApplication with one hidden dialog (the anchor). Each process also reports the processor time
+// it spent up to its last step, which a machine busy with other work disturbs far less.
 //   bench_host [RUNS]   (default 15; one warm-up run of each first, which also makes the demo database)
 // Targets: start to the end of DBSync <= 50 ms; module load (dlopen to the end of DBSync, the
 // host's own connection to the database already open) <= 50 ms.
@@ -20,6 +21,7 @@ namespace {
 // One run's figures: the time stamps of the child's timing line, relative to its launch, in ms.
 struct Run {
     QMap<QByteArray, double> ms;
+    double cpuMs = 0;   // processor time of the whole process up to its last step
     long rssKiB = 0;
     int sharedObjects = 0;
 };
@@ -44,6 +46,7 @@ bool runOnce(const QString &program, const QStringList &args, const QProcessEnvi
             const QByteArray key = field.left(eq);
             const qint64 value = field.mid(eq + 1).toLongLong();
             if (key == "rss-kib") run.rssKiB = long(value);
+            else if (key == "cpu-ns") run.cpuMs = double(value) / 1e6;
             else if (key == "shared-objects") run.sharedObjects = int(value);
             else run.ms[key] = double(value - launch) / 1e6;
         }
@@ -65,6 +68,17 @@ template <typename F> double medianOf(const std::vector<Run> &runs, F figure)
     std::vector<double> v;
     for (const Run &r : runs) v.push_back(figure(r));
     return median(v);
+}
+
+// Pair by pair, so that a drift of the machine's speed during the run cancels out: the median
+// of the host's figure over the bare program's, run by run.
+template <typename H, typename B>
+double pairedRatio(const std::vector<Run> &hostRuns, const std::vector<Run> &bareRuns, H host, B bare)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < hostRuns.size() && i < bareRuns.size(); ++i)
+        if (bare(bareRuns[i]) > 0) ratios.push_back(host(hostRuns[i]) / bare(bareRuns[i]));
+    return median(ratios);
 }
 
 } // namespace
@@ -112,11 +126,11 @@ int main(int argc, char **argv)
     std::printf("  bare QApplication + hidden dialog: %.1f ms, %.1f MiB, %.0f shared objects\n", bareTotal,
                 medianOf(bareRuns, [](const Run &r) { return r.rssKiB / 1024.0; }),
                 medianOf(bareRuns, [](const Run &r) { return double(r.sharedObjects); }));
-    // Pair by pair, so that a drift of the machine's speed during the run cancels out.
-    std::vector<double> ratios;
-    for (size_t i = 0; i < hostRuns.size(); ++i)
-        if (bareRuns[i].ms.value("dialog") > 0) ratios.push_back(hostRuns[i].ms.value("synchronised") / bareRuns[i].ms.value("dialog"));
-    std::printf("  ratio host / bare: %.2f (median of the pairs' ratios)\n", median(ratios));
+    const auto cpu = [](const Run &r) { return r.cpuMs; };
+    std::printf("  ratio host / bare: %.2f (median of the pairs' ratios)\n",
+                pairedRatio(hostRuns, bareRuns, at("synchronised"), at("dialog")));
     std::printf("  module load, dlopen to the end of DBSync: %.1f ms  (target <= 50 ms)\n", moduleLoad);
+    std::printf("  processor time to the end of DBSync: %.1f ms; bare: %.1f ms; ratio host / bare: %.2f\n",
+                medianOf(hostRuns, cpu), medianOf(bareRuns, cpu), pairedRatio(hostRuns, bareRuns, cpu, cpu));
     return 0;
 }

@@ -298,6 +298,7 @@ void DataErroTest::dialogDesign()
     QCOMPARE(f.windowTitle(), QString("Mensagem"));
     QVERIFY(f.windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(f.size(), QSize(479, 208));
+    f.ensurePolished();   // the pictures come with the first polish
     QCOMPARE(f.Image1->pixmap().size(), QSize(479, 209));
     QCOMPARE(f.Image2->geometry(), QRect(164, 14, 53, 57));
     QCOMPARE(f.Image2->pixmap().size(), QSize(48, 49));

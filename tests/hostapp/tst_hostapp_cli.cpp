@@ -238,14 +238,15 @@ private slots:
     }
 
     // The module is loaded, handed the session and released without the report; the step
-    // times, memory and shared objects of the start-up are printed once the session is over.
+    // times, processor time, memory and shared objects of the start-up are printed once the
+    // session is over.
     void loadOnlyWithTimings()
     {
         const Run r = host({"--db", m_demo, "--load-only", "--timings"});
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         const QRegularExpression line(QStringLiteral(
             "velmora-host: timings main=(\\d+) application=(\\d+) connected=(\\d+) loaded=(\\d+) synchronised=(\\d+) "
-            "rss-kib=[1-9]\\d* shared-objects=[1-9]\\d*\n"));
+            "cpu-ns=[1-9]\\d* rss-kib=[1-9]\\d* shared-objects=[1-9]\\d*\n"));
         const QRegularExpressionMatch m = line.match(r.out);
         QVERIFY2(m.hasMatch(), qPrintable(r.out));
         for (int step = 2; step <= 5; ++step) QVERIFY(m.captured(step).toLongLong() >= m.captured(step - 1).toLongLong());
