@@ -2,7 +2,6 @@
 
 #include "HostHandle.h"
 #include "OracleTranslator.h"
-#include "SharedResults.h"
 #include "platform/core/FormatSettings.h"
 
 #include <QHash>
@@ -343,11 +342,10 @@ void TDatabase::Open()
 void TDatabase::Close()
 {
     CloseDataSets();
-    if (m_shared && !m_connectionName.isEmpty()) {
+    if (!m_connectionName.isEmpty()) {
         QSqlDatabase conn = QSqlDatabase::database(m_connectionName, false);
-        m_shared->Clear(conn);   // a borrowed connection goes on without this session's tables
+        m_shared.Clear(conn);   // a borrowed connection goes on without this session's tables
     }
-    m_shared.reset();
     if (m_ownsConnection && !m_connectionName.isEmpty()) {
         QSqlDatabase::database(m_connectionName, false).close();
         QSqlDatabase::removeDatabase(m_connectionName);
@@ -368,18 +366,6 @@ QSqlDatabase TDatabase::Connection()
 {
     if (!m_connected) Open();
     return QSqlDatabase::database(m_connectionName, false);
-}
-
-SharedResults &TDatabase::sharedResults()
-{
-    if (!m_shared) m_shared = std::make_unique<SharedResults>();
-    return *m_shared;
-}
-
-TDatabase::SharedResultCounts TDatabase::SharedResultStats() const
-{
-    if (!m_shared) return {};
-    return {m_shared->Counts().hits, m_shared->Counts().misses};
 }
 
 bool TDatabase::TranslatesDialect() const
@@ -455,7 +441,8 @@ void TQuery::run(bool wantRows)
     BlockSavepoint unit(conn, sqlite && statements.front().inBlock);   // outlives the cursor
     auto cursor = std::make_unique<Cursor>();
     m_rowsAffected = 0;
-    QString typedSql;   // the text whose result columns carry the declared types
+    QString typedSql;   // the text as written, whose result columns carry the declared types
+    bool shared = false;
     for (TranslatedStatement st : statements) {
         QVariantList values;
         for (const QString &name : st.binds) {
@@ -464,7 +451,7 @@ void TQuery::run(bool wantRows)
             values << bindValue(*p, sqlite);
         }
         typedSql = st.sql;
-        if (sqlite && wantRows) db->sharedResults().Substitute(conn, st, values);
+        if (sqlite && wantRows) shared = db->m_shared.Substitute(conn, st, values);
         if (!m_sensitive) qCDebug(lcSql).noquote() << st.sql;
         cursor->query = QSqlQuery(conn);
         cursor->query.setForwardOnly(true);
@@ -497,7 +484,7 @@ void TQuery::run(bool wantRows)
         if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0) {
             sqlite3_stmt *stmt = *static_cast<sqlite3_stmt *const *>(h.constData());
             sqlite3_stmt *typed = nullptr;
-            if (stmt && typedSql != cursor->query.lastQuery()) {
+            if (stmt && shared) {
                 const QByteArray text = typedSql.toUtf8();
                 if (sqlite3_prepare_v2(sqlite3_db_handle(stmt), text.constData(), int(text.size()), &typed, nullptr) == SQLITE_OK && typed)
                     stmt = typed;

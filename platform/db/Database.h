@@ -4,6 +4,7 @@
 // parameters. Statements are written in Oracle dialect; on the SQLite emulation of the ERP
 // database they are translated (OracleTranslator.h), on Oracle they pass unchanged.
 #include "platform/core/Exceptions.h"
+#include "platform/db/SharedResults.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -17,7 +18,6 @@
 #include <memory>
 #include <vector>
 
-class SharedResults;
 class TQuery;
 struct VelmoraHostHandle;
 
@@ -126,10 +126,7 @@ public:
     QSqlDatabase Connection();   // opens on demand; raises when it cannot
     bool TranslatesDialect() const;
     // How often a grouped sub-query was served from rows this session already computed.
-    struct SharedResultCounts {
-        int served = 0, computed = 0;
-    };
-    SharedResultCounts SharedResultStats() const;
+    const SharedResultCounts &SharedResultStats() const { return m_shared.Counts(); }
     std::function<void(TDatabase *)> AfterConnect;   // Database1AfterConnect
 
     // Finds the database carrying an alias, without regard to case; nullptr when none does.
@@ -145,7 +142,6 @@ private:
     friend class TQuery;
     void attach(TQuery *q);
     void detach(TQuery *q);
-    SharedResults &sharedResults();
 
     QString m_alias;
     QString m_driver = QStringLiteral("ORACLE");
@@ -156,7 +152,7 @@ private:
     QString m_connectionName;      // Qt SQL connection in use (borrowed or own)
     bool m_ownsConnection = false;
     std::vector<TQuery *> m_queries;
-    std::unique_ptr<SharedResults> m_shared;   // on the emulation only
+    SharedResults m_shared;   // used on the emulation only
 };
 
 // A query on an alias: SQL lines, named parameters, a forward cursor whose rows are kept as

@@ -86,11 +86,11 @@ bool SharedResults::Substitute(QSqlDatabase &conn, TranslatedStatement &statemen
         if (found != m_entries.end()) {
             m_entries.splice(m_entries.begin(), m_entries, found);
             table = found->table;
-            ++m_stats.hits;
+            ++m_counts.served;
         } else {
             table = materialise(conn, text, own);
             if (table.isEmpty()) continue;   // not kept: the statement computes it as written
-            ++m_stats.misses;
+            ++m_counts.computed;
             m_entries.push_front({key, table});
             while (int(m_entries.size()) > kMaxEntries) {
                 m_pendingDrops << m_entries.back().table;

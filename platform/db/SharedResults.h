@@ -14,6 +14,11 @@
 
 struct sqlite3;
 
+// How often a shared sub-query was read from a session table, and how often computed into one.
+struct SharedResultCounts {
+    int served = 0, computed = 0;
+};
+
 class SharedResults {
 public:
     // Budget: entries kept at once, and rows of one entry (a larger result is not kept).
@@ -27,10 +32,7 @@ public:
     // Forgets every entry (the connection is about to close or change).
     void Clear(QSqlDatabase &conn);
 
-    struct Stats {
-        int hits = 0, misses = 0;
-    };
-    const Stats &Counts() const { return m_stats; }
+    const SharedResultCounts &Counts() const { return m_counts; }
 
 private:
     struct Entry {
@@ -55,5 +57,5 @@ private:
     std::list<Entry> m_entries;   // most recently used first
     QStringList m_pendingDrops;   // tables an open cursor still read when they were let go
     Version m_version;
-    Stats m_stats;
+    SharedResultCounts m_counts;
 };

@@ -1,10 +1,7 @@
 # Libraries that the module's start-up has no use for are loaded when first used, never with
 # the module: none of them may be a direct need of the library.
-execute_process(COMMAND readelf -d ${LIB} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "readelf failed on ${LIB}")
-endif()
-string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[[^]\n]+\\]" lines "${out}")
+include(${CMAKE_CURRENT_LIST_DIR}/ReadListing.cmake)
+read_listing(lines "\\(NEEDED\\)[^\n]*\\[[^]\n]+\\]" readelf -d ${LIB})
 set(needed)
 foreach(l ${lines})
   string(REGEX REPLACE ".*\\[([^]]+)\\]" "\\1" n "${l}")

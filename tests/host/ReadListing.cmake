@@ -1,0 +1,10 @@
+# The lines of a tool's listing of the library that match a pattern; the tool failing fails the check.
+function(read_listing lines_var pattern)
+  execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    list(GET ARGN 0 tool)
+    message(FATAL_ERROR "${tool} failed on ${LIB}")
+  endif()
+  string(REGEX MATCHALL "${pattern}" lines "${out}")
+  set(${lines_var} "${lines}" PARENT_SCOPE)
+endfunction()
