@@ -245,6 +245,12 @@ bool TNumEdit::FitsWidth(const QString &candidate) const
 
 void TNumEdit::keyPressEvent(QKeyEvent *event)
 {
+    // Esc is no character of the number: it goes on to the window, which closes as from any
+    // other control.
+    if (event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
     K = CharOf(event);
     if (K.isNull() || isReadOnly()) {
         QLineEdit::keyPressEvent(event);

@@ -15,6 +15,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
@@ -191,6 +192,43 @@ protected:
     }
 };
 
+bool anyWindowShown()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [](QWidget *w) { return w->isVisible(); });
+}
+
+// Ends the host's loop once no window of the module is on screen any more. The module's windows
+// have a hidden owner, so closing the last of them is no "last window closed" for Qt.
+class UntilWindowsClosed : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (!w || !w->isWindow()) return false;
+        if (event->type() == QEvent::Show && !m_seen.contains(w)) {
+            m_seen.insert(w);
+            connect(w, &QObject::destroyed, this, [this, w] { m_seen.remove(w); check(); });
+        } else if (event->type() == QEvent::Hide) {
+            check();
+        }
+        return false;
+    }
+
+private:
+    void check()
+    {
+        // Looked at once the close has run its course (a window may hide to show another).
+        QTimer::singleShot(0, this, [] {
+            if (!anyWindowShown()) QCoreApplication::quit();
+        });
+    }
+    QSet<QWidget *> m_seen;
+};
+
 int run(QApplication &app, const HostCommandLine &cli)
 {
     g_timings.Mark("application");
@@ -244,15 +282,13 @@ int run(QApplication &app, const HostCommandLine &cli)
 
     // The host's own loop serves a modeless window until the user closes it.
     const bool modeless = cli.IsSet(QStringLiteral("modeless"));
-    app.setQuitOnLastWindowClosed(modeless);
+    app.setQuitOnLastWindowClosed(false);
     if (!cli.IsSet(QStringLiteral("load-only"))) {
+        UntilWindowsClosed watcher;
+        app.installEventFilter(&watcher);
         openReport(0, modeless ? 0 : 1);
-        if (modeless) {
-            const QWidgetList windows = QApplication::topLevelWidgets();
-            const bool shown = std::any_of(windows.begin(), windows.end(), [](QWidget *w) { return w->isVisible(); });
-            if (shown && !headless()) app.exec();
-            else QCoreApplication::processEvents();   // headless: the closer takes them down
-        }
+        if (modeless && anyWindowShown()) app.exec();
+        app.removeEventFilter(&watcher);
     }
     libExit();
     dlclose(lib);

@@ -69,7 +69,8 @@ public:
 
     // Handlers.
     void FormCreate(QObject *Sender = nullptr);
-    void FormShow(QObject *Sender = nullptr);
+    // Runs whenever the window is shown; a report screen fills its filters here.
+    virtual void FormShow(QObject *Sender = nullptr);
     // Enter moves to the next control; true when the key was swallowed.
     bool FormKeyPress(QKeyEvent *Key);
     void B_VisualizaClick(QObject *Sender);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -26,6 +27,9 @@ int MessageDlg(const QString &text, TMsgDlgType type, unsigned buttons, const QS
     if (g_hook)
         return g_hook({text, type, buttons, caption});
 
+    // The box has no owner (an owner could be destroyed under its loop): the window the user was
+    // in gets the keyboard back by hand once it closes.
+    const QPointer<QWidget> before = QApplication::activeWindow();
     QMessageBox box;
     switch (type) {
     case TMsgDlgType::Warning: box.setIcon(QMessageBox::Warning); break;
@@ -44,6 +48,7 @@ int MessageDlg(const QString &text, TMsgDlgType type, unsigned buttons, const QS
         if (buttons & m.flag) std |= m.std;
     box.setStandardButtons(std ? std : QMessageBox::Ok);
     const int pressed = box.exec();
+    if (before && before->isVisible()) before->activateWindow();
     for (const auto &m : map)
         if (pressed == m.std) return m.result;
     return mrCancel;

@@ -2,6 +2,7 @@
 
 #include "data/Utilities.h"
 #include "dialogs/C_PesquisaGlobal5.h"
+#include "dialogs/DateEdit.h"
 #include "dialogs/NumEdit.h"
 #include "platform/core/Application.h"
 #include "platform/core/Dialogs.h"
@@ -16,7 +17,6 @@
 #include "ui_U_RComissoesFaturamentoLiquidacao.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -131,15 +131,9 @@ TF_RComissoesFaturamentoLiquidacao::~TF_RComissoesFaturamentoLiquidacao()
 
 void TF_RComissoesFaturamentoLiquidacao::AbrirRelatorio(bool modal) { OpenReportWindow(this, modal); }
 
-QDate TF_RComissoesFaturamentoLiquidacao::DateOf(const QDateEdit *box)
-{
-    return box->date() == box->minimumDate() ? QDate() : box->date();
-}
+QDate TF_RComissoesFaturamentoLiquidacao::DateOf(const TDateEdit *box) { return box->Date(); }
 
-void TF_RComissoesFaturamentoLiquidacao::SetDate(QDateEdit *box, const QDate &date)
-{
-    box->setDate(date.isValid() ? date : box->minimumDate());
-}
+void TF_RComissoesFaturamentoLiquidacao::SetDate(TDateEdit *box, const QDate &date) { box->SetDate(date); }
 
 bool TF_RComissoesFaturamentoLiquidacao::eventFilter(QObject *watched, QEvent *event)
 {
@@ -340,7 +334,7 @@ void TF_RComissoesFaturamentoLiquidacao::ppHeaderBand1BeforePrint()
     m_design.Get<TRLabel>(QStringLiteral("ppEmpresaRelatorio"))->SetCaption(cmbEmpresa->currentText());
     m_design.Get<TRLabel>(QStringLiteral("ppAgenteRelatorio"))->SetCaption(edtRep->text() + QLatin1Char(' ') + lblRep->text());
     m_design.Get<TRLabel>(QStringLiteral("ppEmpresaPeriodoRelatorio"))
-        ->SetCaption(edtDataFatIni->text() + QStringLiteral(" a ") + edtDataFatFim->text());
+        ->SetCaption(edtDataFatIni->displayText() + QStringLiteral(" a ") + edtDataFatFim->displayText());
 }
 
 void TF_RComissoesFaturamentoLiquidacao::ppDetailBand1BeforePrint()

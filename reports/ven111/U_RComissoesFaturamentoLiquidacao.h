@@ -13,10 +13,10 @@
 #include <memory>
 
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QPlainTextEdit;
 class QToolButton;
+class TDateEdit;
 class TNumEdit;
 class TQuery;
 class TRDBCalc;
@@ -42,8 +42,8 @@ public:
     TNumEdit *edtRep;
     QToolButton *B_Agente;
     QLabel *lblRep;
-    QDateEdit *edtDataFatIni;
-    QDateEdit *edtDataFatFim;
+    TDateEdit *edtDataFatIni;
+    TDateEdit *edtDataFatFim;
 
     // Queries, pipelines and the report.
     TQuery *Q_Empresa;
@@ -61,11 +61,11 @@ public:
     TDecimal AliquotaComissaoGeral() const { return m_aliquotaGeral; }
 
     // A date box's date; null when the box is empty.
-    static QDate DateOf(const QDateEdit *box);
-    static void SetDate(QDateEdit *box, const QDate &date);
+    static QDate DateOf(const TDateEdit *box);
+    static void SetDate(TDateEdit *box, const QDate &date);
 
     // Handlers.
-    void FormShow(QObject *Sender = nullptr);
+    void FormShow(QObject *Sender = nullptr) override;
     void B_VisualizaClick(QObject *Sender);
     void SpeedButton1Click(QObject *Sender = nullptr);
     void mmEquipeExit(QObject *Sender = nullptr);

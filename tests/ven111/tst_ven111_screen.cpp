@@ -10,11 +10,11 @@
 #include "platform/report/ReportDocument.h"
 #include "reportkit/U_Preview.h"
 #include "reports/ven111/U_RComissoesFaturamentoLiquidacao.h"
+#include "dialogs/DateEdit.h"
 #include "dialogs/NumEdit.h"
 #include "tests/support/ErpFixture.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QLabel>
 #include <QPainter>
@@ -89,8 +89,10 @@ void Ven111ScreenTest::init()
     erp->exec("SELECT norda__pkg_norda__set_empresa(1)");
     DBSync(0, erp->handle(), 0);
     boxes.clear();
-    m_form = std::make_unique<TF_RComissoesFaturamentoLiquidacao>();
-    m_form->FormShow(m_form.get());
+    // Opened as the host opens it (modelessly, so the test goes on): showing fills the filters.
+    Ex_F_RComissoesFaturamentoLiquidacao(0, 0);
+    m_form.reset(F_RComissoesFaturamentoLiquidacao);
+    QVERIFY(m_form && m_form->isVisible());
 }
 
 void Ven111ScreenTest::cleanup()

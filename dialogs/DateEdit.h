@@ -1,0 +1,41 @@
+#pragma once
+// Date box typed through a "99/99/9999" mask in the module's short date format, with a
+// calendar drop-down (button, F4 or Alt+Down). Digits typed anywhere overwrite the place under
+// the caret, as a mask edit does; emptying the text empties the date. A text that is not a
+// whole, real date reads as no date, so the screen's own check names what is missing.
+//
+// Usable as a promoted widget in .ui files (class TDateEdit, header "dialogs/DateEdit.h",
+// extends QLineEdit).
+#include <QDate>
+#include <QLineEdit>
+
+class QCalendarWidget;
+class QToolButton;
+
+class TDateEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TDateEdit(QWidget *parent = nullptr);
+    ~TDateEdit() override;
+
+    // Null when the box is empty or holds no real date.
+    QDate Date() const;
+    // A null date empties the box.
+    void SetDate(const QDate &date);
+
+    QToolButton *DropDownButton() const { return m_button; }
+    // The calendar while it is dropped down; null otherwise.
+    QCalendarWidget *Calendar() const { return m_calendar; }
+    void DropDown();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void placeButton();
+
+    QToolButton *m_button;
+    QCalendarWidget *m_calendar = nullptr;
+};

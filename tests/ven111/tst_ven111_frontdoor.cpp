@@ -1,0 +1,356 @@
+// Report VEN111 opened as the host opens it: the module loaded on a running application, the
+// session handed over with DBSync, the report asked for with Ex_F_RComissoesFaturamentoLiquidacao.
+// From there on only what a user does: clicks, keys, and the real message boxes answered as a
+// user answers them. No handler of the module is called by hand.
+//
+// VELMORA_SHOTS names a folder for screenshots of what the test met (none are written without it).
+#include "erp/NordaErp.h"
+#include "host/Exports.h"
+#include "host/Lifecycle.h"
+#include "reportkit/PageViewer.h"
+#include "platform/report/ReportDocument.h"
+#include "tests/support/ErpFixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+#include <functional>
+
+namespace {
+
+const QString kRepresentanteInvalido =
+    QStringLiteral("Representante Inválido! Não Cadastrado no Sistema ou não pertence a esta equipe!");
+
+template <typename T> T *child(QWidget *window, const char *name)
+{
+    T *w = window ? window->findChild<T *>(QLatin1String(name)) : nullptr;
+    if (!w) qWarning("no %s in %s", name, window ? qPrintable(window->objectName()) : "(no window)");
+    return w;
+}
+
+QWidget *visibleWindow(const QString &name)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->isVisible()) return w;
+    return nullptr;
+}
+
+void shoot(QWidget *w, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("VELMORA_SHOTS");
+    if (folder.isEmpty() || !w) return;
+    QDir().mkpath(folder);
+    w->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// Watches every window the application shows. A message box is read and answered with its
+// default button, as a user pressing Enter would; a window named in `on` gets its turn once it
+// is up (the modal loop that shows it is then running).
+class Windows : public QObject {
+public:
+    Windows() { qApp->installEventFilter(this); }
+    ~Windows() override { qApp->removeEventFilter(this); }
+
+    QStringList boxes;
+    QMap<QString, std::function<void(QWidget *)>> on;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show) return false;
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (!w || !w->isWindow()) return false;
+        QPointer<QWidget> window(w);
+        if (auto *box = qobject_cast<QMessageBox *>(w)) {
+            boxes << box->text();
+            QTimer::singleShot(0, this, [window] {
+                auto *b = qobject_cast<QMessageBox *>(window.data());
+                if (!b) return;
+                if (b->defaultButton()) b->defaultButton()->click();
+                else b->close();
+            });
+        } else if (on.contains(w->objectName())) {
+            const auto turn = on.value(w->objectName());
+            QTimer::singleShot(0, this, [window, turn] {
+                if (window) turn(window);
+            });
+        }
+        return false;
+    }
+};
+
+// A machine figure of the unattended run ("-1234567.5") as the report prints it in pt_BR.
+QString brazilian(const QString &machine)
+{
+    QString digits = machine, sign;
+    if (digits.startsWith(QLatin1Char('-'))) {
+        sign = QStringLiteral("-");
+        digits.remove(0, 1);
+    }
+    const int dot = digits.indexOf(QLatin1Char('.'));
+    QString whole = dot < 0 ? digits : digits.left(dot);
+    const QString fraction = dot < 0 ? QString() : QLatin1Char(',') + digits.mid(dot + 1);
+    for (int i = whole.size() - 3; i > 0; i -= 3) whole.insert(i, QLatin1Char('.'));
+    return sign + whole + fraction;
+}
+
+} // namespace
+
+class Ven111FrontDoorTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase() { LibExit(); }
+    void cleanup();
+    void opensWithTheSessionsDefaults_data();
+    void opensWithTheSessionsDefaults();
+    void agentCheck();
+    void typedPeriodPreviewsTheBatchsTotals();
+    void databaseErrorShowsTheErrorDialog();
+    void refusedPostingShowsTheInconsistencyList();
+
+private:
+    // The host's side: a session for the user in the company, handed over.
+    void handOver(const QString &user, int company, int language = 1, const QString &provoke = QString());
+    QWidget *openModeless();
+    static void typeDate(QWidget *form, const char *box, const QString &digits);
+
+    std::unique_ptr<ErpFixture> erp;
+    QTemporaryDir tmp;
+};
+
+void Ven111FrontDoorTest::initTestCase()
+{
+    // The host sets the user's locale for the whole process before it loads the module.
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    // What the library's constructor does when a host with a running application loads it.
+    ModuleStartup();
+}
+
+void Ven111FrontDoorTest::cleanup()
+{
+    QList<QPointer<QWidget>> screens;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("F_RComissoesFaturamentoLiquidacao")) screens << w;
+    qDeleteAll(screens);
+    erp.reset();
+}
+
+void Ven111FrontDoorTest::handOver(const QString &user, int company, int language, const QString &provoke)
+{
+    erp = std::make_unique<ErpFixture>(user);
+    erp->exec(QStringLiteral("SELECT norda__pkg_norda__set_empresa(%1)").arg(company));
+    NordaErp::WriteSessionRows(erp->db(), {{QStringLiteral("LANGUAGE"), QString::number(language)},
+                                           {QStringLiteral("DEFAULT COMPANY"), QString::number(company)},
+                                           {QStringLiteral("SERVER NAME"), erp->path()},
+                                           {QStringLiteral("USER NAME"), user}});
+    if (!provoke.isEmpty()) NordaErp::ProvokeError(erp->db(), provoke);
+    DBSync(0, erp->handle(), 0);
+}
+
+QWidget *Ven111FrontDoorTest::openModeless()
+{
+    Ex_F_RComissoesFaturamentoLiquidacao(0, 0);
+    QWidget *form = visibleWindow(QStringLiteral("F_RComissoesFaturamentoLiquidacao"));
+    if (form && !QTest::qWaitForWindowActive(form)) return nullptr;
+    return form;
+}
+
+// Clicks into a date box and types the digits, as a user does: the mask places the slashes.
+void Ven111FrontDoorTest::typeDate(QWidget *form, const char *box, const QString &digits)
+{
+    auto *edit = child<QLineEdit>(form, box);
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(2, edit->height() / 2));
+    QTest::keyClicks(edit, digits);
+}
+
+void Ven111FrontDoorTest::opensWithTheSessionsDefaults_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<int>("company");
+    QTest::addColumn<int>("language");
+    for (const char *user : {"ANA", "BRUNO", "CARLOS"})
+        for (int language = 1; language <= 3; ++language)
+            QTest::addRow("%s, language %d", user, language)
+                << QString::fromLatin1(user) << (QByteArray(user) == "ANA" ? 2 : 1) << language;
+}
+
+// Opened modally, as the host's default: the company list holds the user's companies with the
+// current one chosen, both dates are the server's date, and the labels say "all".
+void Ven111FrontDoorTest::opensWithTheSessionsDefaults()
+{
+    QFETCH(QString, user);
+    QFETCH(int, company);
+    QFETCH(int, language);
+    handOver(user, company, language);
+    QSqlQuery allowed(erp->db());
+    QVERIFY(allowed.exec(QStringLiteral("SELECT e.codigo_empresa FROM norda_fis__empresa e WHERE "
+                                        "norda__permissao_empresa(e.codigo_empresa) = 1 ORDER BY 1")));
+    QList<int> expected;
+    while (allowed.next()) expected << allowed.value(0).toInt();
+    QVERIFY(expected.contains(company));
+
+    Windows windows;
+    QList<int> listed;
+    int chosen = -1;
+    QStringList dates, labels;
+    windows.on[QStringLiteral("F_RComissoesFaturamentoLiquidacao")] = [&](QWidget *form) {
+        auto *empresas = child<QComboBox>(form, "cmbEmpresa");
+        for (int i = 0; i < empresas->count(); ++i) listed << empresas->itemData(i).toInt();
+        chosen = empresas->currentData().toInt();
+        dates << child<QLineEdit>(form, "edtDataFatIni")->displayText() << child<QLineEdit>(form, "edtDataFatFim")->displayText();
+        labels << child<QLabel>(form, "lnlEquipeVenda")->text() << child<QLabel>(form, "lblRep")->text();
+        shoot(form, QStringLiteral("VEN111_%1_language%2").arg(user).arg(language));
+        child<QToolButton>(form, "B_Sair")->click();
+    };
+    const QDate before = QDate::currentDate();
+    Ex_F_RComissoesFaturamentoLiquidacao(0, 1);
+    const QDate after = QDate::currentDate();
+
+    QVERIFY2(windows.boxes.isEmpty(), qPrintable(windows.boxes.join('\n')));
+    std::sort(listed.begin(), listed.end());
+    QCOMPARE(listed, expected);
+    QCOMPARE(chosen, company);
+    QCOMPARE(dates.size(), 2);
+    for (const QString &d : dates)
+        QVERIFY2(d == before.toString("dd/MM/yyyy") || d == after.toString("dd/MM/yyyy"), qPrintable(d));
+    QCOMPARE(labels, (QStringList{"< Todas >", "< Todos >"}));
+    QVERIFY(!visibleWindow(QStringLiteral("F_RComissoesFaturamentoLiquidacao")));
+}
+
+// Typed into the agent box and left with Tab: a valid agent shows his name, an invalid one gets
+// the warning, an emptied box and the focus back.
+void Ven111FrontDoorTest::agentCheck()
+{
+    handOver(QStringLiteral("ANA"), 1);
+    Windows windows;
+    QWidget *form = openModeless();
+    QVERIFY(form);
+    auto *agent = child<QLineEdit>(form, "edtRep");
+    auto *name = child<QLabel>(form, "lblRep");
+
+    QTest::mouseClick(agent, Qt::LeftButton);
+    QTest::keyClicks(agent, QStringLiteral("1"));
+    QTest::keyClick(agent, Qt::Key_Tab);
+    QVERIFY2(windows.boxes.isEmpty(), qPrintable(windows.boxes.join('\n')));
+    QCOMPARE(name->text(),
+             erp->scalar("SELECT razao_social FROM norda_fin__representante WHERE codigo_representante = 1").toString());
+
+    QTest::mouseClick(agent, Qt::LeftButton);
+    QTest::keyClick(agent, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(agent, QStringLiteral("999"));
+    QTest::keyClick(agent, Qt::Key_Tab);
+    QCOMPARE(windows.boxes, QStringList{kRepresentanteInvalido});
+    QCOMPARE(name->text(), QString());
+    QTRY_COMPARE(QApplication::focusWidget(), agent);
+    QCOMPARE(agent->text(), QStringLiteral("0"));
+
+    // Esc leaves the screen from the agent box as from any other control.
+    QTest::keyClick(agent, Qt::Key_Escape);
+    QTRY_VERIFY(!form->isVisible());
+}
+
+// A period typed into the date boxes gives a preview whose "Total Geral:" line carries the very
+// figures the unattended run writes for the same filters.
+void Ven111FrontDoorTest::typedPeriodPreviewsTheBatchsTotals()
+{
+    handOver(QStringLiteral("ANA"), 1);
+    Windows windows;
+    QWidget *form = openModeless();
+    QVERIFY(form);
+    typeDate(form, "edtDataFatIni", QStringLiteral("01072026"));
+    typeDate(form, "edtDataFatFim", QStringLiteral("30092026"));
+    QCOMPARE(child<QLineEdit>(form, "edtDataFatIni")->displayText(), QStringLiteral("01/07/2026"));
+    QCOMPARE(child<QLineEdit>(form, "edtDataFatFim")->displayText(), QStringLiteral("30/09/2026"));
+
+    QStringList lastPage;
+    int pages = 0;
+    windows.on[QStringLiteral("TF_Preview")] = [&](QWidget *preview) {
+        auto *viewer = child<TPageViewer>(preview, "ppViewer1");
+        QTRY_VERIFY(viewer->Document() && !viewer->Generating());
+        pages = viewer->PageCount();
+        lastPage = viewer->Document()->PageTexts(pages - 1);
+        shoot(preview, QStringLiteral("VEN111_preview"));
+        QTest::keyClick(preview, Qt::Key_Escape);
+    };
+    QTest::mouseClick(child<QToolButton>(form, "B_Visualiza"), Qt::LeftButton);
+    QVERIFY2(windows.boxes.isEmpty(), qPrintable(windows.boxes.join('\n')));
+    QVERIFY(pages > 0);
+    QVERIFY(lastPage.contains(QStringLiteral("Total Geral:")));
+
+    QProcess batch;
+    batch.start(QStringLiteral(VELMORA_BATCH_PROGRAM),
+                {"--database", erp->path(), "--user", "ANA", "--company", "1", "--from", "2026-07-01", "--to", "2026-09-30"});
+    QVERIFY(batch.waitForFinished(120000));
+    QCOMPARE(batch.exitCode(), 0);
+    QStringList grand;
+    for (const QByteArray &line : batch.readAllStandardOutput().split('\n'))
+        if (line.startsWith("GRAND_TOTAL,")) grand = QString::fromUtf8(line).split(QLatin1Char(','));
+    QCOMPARE(grand.size(), 16);
+    // Rate, then invoiced quantity, weight, value, received quantity, weight, value, commission.
+    for (int column : {5, 8, 9, 10, 11, 12, 13, 14})
+        QVERIFY2(lastPage.contains(brazilian(grand.at(column))), qPrintable(grand.at(column) + " " + lastPage.join('|')));
+}
+
+// The database refuses the run: the error dialog shows the message the database words, closes
+// with Enter, and the screen can run again.
+void Ven111FrontDoorTest::databaseErrorShowsTheErrorDialog()
+{
+    handOver(QStringLiteral("ANA"), 1, 1, QStringLiteral("database"));
+    Windows windows;
+    QWidget *form = openModeless();
+    QVERIFY(form);
+    QStringList messages;
+    windows.on[QStringLiteral("F_Erro")] = [&](QWidget *dialog) {
+        auto *memo = child<QPlainTextEdit>(dialog, "Memo1");
+        QTRY_VERIFY(memo->hasFocus());
+        messages << memo->toPlainText();
+        shoot(dialog, QStringLiteral("F_Erro_database"));
+        QTest::keyClick(memo, Qt::Key_Return);     // "Fechar"
+        QVERIFY(!dialog->isVisible());
+    };
+    auto *visualiza = child<QToolButton>(form, "B_Visualiza");
+    QTest::mouseClick(visualiza, Qt::LeftButton);
+    QCOMPARE(messages, QStringList{"O registro está sendo alterado por outro usuário. Aguarde alguns instantes e tente novamente."});
+    QVERIFY(!visibleWindow(QStringLiteral("F_Erro")));
+    QVERIFY(form->isVisible());
+    QTest::mouseClick(visualiza, Qt::LeftButton);
+    QCOMPARE(messages.size(), 2);
+    QVERIFY(windows.boxes.isEmpty());
+}
+
+// The online accounting posting refuses the run: the inconsistency list shows what it recorded,
+// Esc closes it, and the recorded rows are gone.
+void Ven111FrontDoorTest::refusedPostingShowsTheInconsistencyList()
+{
+    handOver(QStringLiteral("ANA"), 1, 1, QStringLiteral("ctb-online"));
+    Windows windows;
+    QWidget *form = openModeless();
+    QVERIFY(form);
+    int rows = -1;
+    windows.on[QStringLiteral("F_ProcessarContabilizacaoInconsistencia")] = [&](QWidget *list) {
+        QTRY_VERIFY(list->isActiveWindow());
+        rows = child<QTableView>(list, "cxGrid1DBTableView1")->model()->rowCount();
+        shoot(list, QStringLiteral("F_ProcessarContabilizacaoInconsistencia"));
+        QTest::keyClick(list->focusWidget() ? list->focusWidget() : list, Qt::Key_Escape);
+    };
+    QTest::mouseClick(child<QToolButton>(form, "B_Visualiza"), Qt::LeftButton);
+    QCOMPARE(rows, 3);
+    QTRY_VERIFY(!visibleWindow(QStringLiteral("F_ProcessarContabilizacaoInconsistencia")));
+    QCOMPARE(erp->scalar("select count(*) from norda_fis__inconsistencia_contabilizacao").toInt(), 0);
+    QVERIFY(form->isVisible());
+    QVERIFY(windows.boxes.isEmpty());
+}
+
+QTEST_MAIN(Ven111FrontDoorTest)
+#include "tst_ven111_frontdoor.moc"
