@@ -25,7 +25,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -286,8 +285,9 @@ bool deliver(const BatchOptions &o, BatchOutputs &outputs, const QByteArray &csv
 {
     try {
         if (!o.output.isEmpty()) {
-            QSaveFile f(outputs.Scratch(QStringLiteral("output")));
-            if (!f.open(QIODevice::WriteOnly) || f.write(csv) != csv.size() || !f.commit())
+            // The scratch file is this run's alone; Commit syncs it before it takes the name.
+            QFile f(outputs.Scratch(QStringLiteral("output")));
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(csv) != csv.size() || !f.flush())
                 throw Exception(QStringLiteral("--output: %1 cannot be written: %2").arg(quoted(o.output), f.errorString()));
         }
         outputs.Commit();
