@@ -1,5 +1,7 @@
 #include "batch/Options.h"
 
+#include "erp/DemoFile.h"
+
 #include <QRegularExpression>
 
 namespace {
@@ -11,6 +13,12 @@ bool parseCode(const QString &text, qint64 &value)
     if (!whole.match(text).hasMatch()) return false;
     value = text.toLongLong();
     return true;
+}
+
+QString codeProblem(const QString &text)
+{
+    qint64 ignored = 0;
+    return parseCode(text, ignored) ? QString() : QStringLiteral("'%1' is not a whole number").arg(text);
 }
 
 // Empty text is a missing date (the screen's message); anything else must be an ISO date.
@@ -27,89 +35,104 @@ bool parseDate(const QString &text, QDate &value)
     return value.isValid() && value.year() >= 1900;
 }
 
+QString dateProblem(const QString &text)
+{
+    QDate ignored;
+    return parseDate(text, ignored) ? QString() : QStringLiteral("'%1' is not a date YYYY-MM-DD from 1900 on").arg(text);
+}
+
+QString fileProblem(const QString &text) { return text.isEmpty() ? QStringLiteral("no file named") : QString(); }
+
+const QString kOutput = QStringLiteral("output"), kPdf = QStringLiteral("pdf"), kXlsx = QStringLiteral("xlsx");
+
+std::vector<CommandOption> batchOptions()
+{
+    const QString file = QStringLiteral("file"), code = QStringLiteral("code"), date = QStringLiteral("YYYY-MM-DD");
+    std::vector<CommandOption> options{
+        {QStringLiteral("database"), file,
+         QStringLiteral("The ERP database, opened read-only; nothing is created beside it. Without it: velmora-host's demo "
+                        "database %1 (velmora-host makes it on its first run).")
+             .arg(NordaErp::DemoDatabasePath()),
+         {}, fileProblem},
+        {QStringLiteral("user"), QStringLiteral("name"), QStringLiteral("The user the report runs for (required)."), {}, {}},
+        {QStringLiteral("company"), code, QStringLiteral("The company, one the user may work in (required)."), {}, codeProblem},
+        {QStringLiteral("agent"), code, QStringLiteral("One agent; 0 or none: every agent."), {}, codeProblem},
+        {QStringLiteral("team"), code, QStringLiteral("A sales team (repeat for more); none: every team."), {}, {}},
+        {QStringLiteral("from"), date, QStringLiteral("First invoicing day."), {}, dateProblem},
+        {QStringLiteral("to"), date, QStringLiteral("Last invoicing day."), {}, dateProblem},
+        {kOutput, file, QStringLiteral("Write the CSV here instead of standard output."), {}, fileProblem},
+        {kPdf, file, QStringLiteral("Write the printed report as PDF."), {}, fileProblem},
+        {kXlsx, file, QStringLiteral("Write the form's spreadsheet of the detail rows."), {}, fileProblem},
+        {QStringLiteral("locale"), QStringLiteral("name"),
+         QStringLiteral("Numbers and dates of the PDF and the spreadsheet's texts, whatever LANG says; the CSV is always "
+                        "written with a dot and no grouping."),
+         BatchCommandLine::DefaultLocale(), LocaleProblem},
+    };
+    // A monthly job's command line says each thing once: a second --output is a mistake.
+    for (CommandOption &o : options) o.once = o.name != QLatin1String("team");
+    return options;
+}
+
 } // namespace
 
-QString BatchUsage()
+BatchCommandLine::BatchCommandLine()
+    : m_table(QStringLiteral(
+                  "Runs report VEN111 with the screen's filters and checks, and writes what it prints as CSV, and\n"
+                  "the same run as PDF and as the form's spreadsheet.\n"
+                  "Every file is written beside its target and put in place only when the whole run succeeded.\n"
+                  "A run that fails leaves none of --output, --pdf, --xlsx: a file an earlier run left at one of\n"
+                  "those paths is removed, so that it cannot pass for this run's. Standard output gets the CSV only\n"
+                  "on success. A command line that cannot be read touches no file.\n"
+                  "Exit status: 0 report written; 1 database, file or other error; 2 invalid option or filter;\n"
+                  "3 no rows."),
+              batchOptions())
 {
-    return QStringLiteral(
-        "Usage: velmora-ven111-batch --database FILE --user NAME --company CODE --from YYYY-MM-DD --to YYYY-MM-DD\n"
-        "                            [--agent CODE] [--team CODE]... [--output FILE] [--pdf FILE] [--xlsx FILE]\n"
-        "Runs report VEN111 with the screen's filters and writes it as CSV (standard output unless --output),\n"
-        "and as PDF and/or spreadsheet.\n"
-        "Exit status: 0 report written, 1 database or other error, 2 invalid option or filter, 3 no rows.\n");
 }
 
-BatchParse ParseBatchOptions(const QStringList &arguments)
+OptionTable::Outcome BatchCommandLine::Read(const QStringList &arguments)
 {
-    BatchParse r;
-    BatchOptions &o = r.options;
-    bool haveDatabase = false, haveUser = false, haveCompany = false;
-    auto fail = [&](const QString &message) {
-        if (r.error.isEmpty()) r.error = message;
-    };
-    for (int i = 0; i < arguments.size(); ++i) {
-        QString name = arguments.at(i);
-        QString value;
-        bool inlineValue = false;
-        if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
-            o.help = true;
-            continue;
-        }
-        if (!name.startsWith(QLatin1String("--"))) {
-            fail(QStringLiteral("unexpected argument: %1").arg(name));
-            continue;
-        }
-        const int eq = name.indexOf(QLatin1Char('='));
-        if (eq > 0) {
-            value = name.mid(eq + 1);
-            name = name.left(eq);
-            inlineValue = true;
-        }
-        static const QStringList known{QStringLiteral("--database"), QStringLiteral("--user"), QStringLiteral("--company"),
-                                       QStringLiteral("--agent"),    QStringLiteral("--team"), QStringLiteral("--from"),
-                                       QStringLiteral("--to"),       QStringLiteral("--output"), QStringLiteral("--pdf"),
-                                       QStringLiteral("--xlsx")};
-        if (!known.contains(name)) {
-            fail(QStringLiteral("unknown option: %1").arg(name));
-            continue;
-        }
-        if (!inlineValue) {
-            if (i + 1 >= arguments.size()) {
-                fail(QStringLiteral("option %1 needs a value").arg(name));
-                continue;
-            }
-            value = arguments.at(++i);
-        }
-        if (name == QLatin1String("--database")) {
-            o.database = value;
-            haveDatabase = !value.isEmpty();
-        } else if (name == QLatin1String("--user")) {
-            o.user = value.trimmed().toUpper();
-            haveUser = !o.user.isEmpty();
-        } else if (name == QLatin1String("--company")) {
-            haveCompany = parseCode(value, o.company);
-            if (!haveCompany) fail(QStringLiteral("invalid company code: %1").arg(value));
-        } else if (name == QLatin1String("--agent")) {
-            if (!parseCode(value, o.agent)) fail(QStringLiteral("invalid agent code: %1").arg(value));
-        } else if (name == QLatin1String("--team")) {
-            // A value with line breaks is several memo lines.
-            QString lines = value;
-            lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-            o.teams << lines.split(QLatin1Char('\n'));
-        } else if (name == QLatin1String("--from") || name == QLatin1String("--to")) {
-            QDate &d = name == QLatin1String("--from") ? o.from : o.to;
-            if (!parseDate(value, d)) fail(QStringLiteral("invalid date for %1: %2").arg(name, value));
-        } else if (name == QLatin1String("--output")) {
-            o.output = value;
-        } else if (name == QLatin1String("--pdf")) {
-            o.pdf = value;
-        } else if (name == QLatin1String("--xlsx")) {
-            o.xlsx = value;
-        }
-    }
-    if (o.help) return r;
-    if (!haveDatabase) fail(QStringLiteral("--database is required"));
-    if (!haveUser) fail(QStringLiteral("--user is required"));
-    if (!haveCompany) fail(QStringLiteral("--company is required"));
-    return r;
+    const OptionTable::Outcome outcome = m_table.Read(arguments);
+    m_error = m_table.ErrorText();
+    return outcome;
 }
+
+QList<QPair<QString, QString>> BatchCommandLine::Outputs() const
+{
+    QList<QPair<QString, QString>> files;
+    for (const QString &option : {kOutput, kPdf, kXlsx})
+        if (m_table.IsSet(option) && !m_table.Value(option).isEmpty()) files.append({option, m_table.Value(option)});
+    return files;
+}
+
+QString BatchCommandLine::Database() const
+{
+    return DatabaseNamed() ? m_table.Value(QStringLiteral("database")) : NordaErp::DemoDatabasePath();
+}
+
+bool BatchCommandLine::Check()
+{
+    m_error = m_table.Check();
+    if (!m_error.isEmpty()) return false;
+    BatchOptions &o = m_options;
+    o.database = Database();
+    o.user = m_table.Value(QStringLiteral("user")).trimmed().toUpper();
+    if (o.user.isEmpty()) m_error = QStringLiteral("--user is required");
+    else if (!m_table.IsSet(QStringLiteral("company"))) m_error = QStringLiteral("--company is required");
+    if (!m_error.isEmpty()) return false;
+    parseCode(m_table.Value(QStringLiteral("company")), o.company);
+    if (m_table.IsSet(QStringLiteral("agent"))) parseCode(m_table.Value(QStringLiteral("agent")), o.agent);
+    parseDate(m_table.Value(QStringLiteral("from")), o.from);
+    parseDate(m_table.Value(QStringLiteral("to")), o.to);
+    // A value with line breaks is several memo lines.
+    for (QString lines : m_table.Values(QStringLiteral("team"))) {
+        lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        o.teams << lines.split(QLatin1Char('\n'));
+    }
+    o.output = m_table.Value(kOutput);
+    o.pdf = m_table.Value(kPdf);
+    o.xlsx = m_table.Value(kXlsx);
+    o.locale = m_table.Value(QStringLiteral("locale"));
+    return true;
+}
+
+QString BatchCommandLine::HelpText() const { return m_table.HelpText(QStringLiteral("velmora-ven111-batch")); }

@@ -3,9 +3,11 @@
 // and driven through its own steps, ppRelatorio runs to the end, and what its bands printed
 // is written as CSV; the same run can be written as PDF and as the form's spreadsheet.
 #include "batch/Options.h"
+#include "batch/Outputs.h"
 #include "batch/ReportCsv.h"
 #include "data/DataModule.h"
 #include "dialogs/NumEdit.h"
+#include "erp/DemoFile.h"
 #include "erp/NordaErp.h"
 #include "host/Exports.h"
 #include "host/Lifecycle.h"
@@ -19,13 +21,18 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <unistd.h>
 
@@ -35,7 +42,6 @@ enum ExitStatus { Ok = 0, Failed = 1, Invalid = 2, NoData = 3 };
 
 const char *const kConnection = "velmora-batch";
 const char *const kSemDados = "Não Existe Dados para Exibição";
-const char *const kEmpresaIndisponivel = "Empresa não disponível para o usuário";
 
 void writeStderr(const QString &text)
 {
@@ -45,12 +51,17 @@ void writeStderr(const QString &text)
 }
 
 // One message, one line.
-void printError(const QString &message)
+void printLine(const QString &message)
 {
     QString line = message.trimmed();
     line.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     writeStderr(line + QLatin1Char('\n'));
 }
+
+// The program's own messages carry its name; the screen's texts stand as the screen words them.
+void printError(const QString &message) { printLine(QStringLiteral("velmora-ven111-batch: ") + message); }
+
+QString quoted(const QString &path) { return QLatin1Char('\'') + path + QLatin1Char('\''); }
 
 // A run that stops with a status and its message.
 struct Stop {
@@ -100,36 +111,68 @@ void writeSessionRows(QSqlDatabase &db, const BatchOptions &o)
     }
 }
 
-// The database file is opened read-only: a run never changes it (the session's own tables
-// are temporary).
-QSqlDatabase openSession(const BatchOptions &o)
+// Opened read-only, and so that nothing appears beside the file: a read-only connection to a
+// WAL database makes its -wal and -shm files and cannot remove them. Without a writer (no -wal
+// beside it) the file is read as immutable, which needs neither; with one, its log holds
+// committed rows the file lacks, so they are read through the writer's own -wal and -shm. A
+// rollback-journal database creates nothing when read and keeps its locks.
+QString databaseUri(const QString &path)
 {
-    const QFileInfo file(o.database);
-    if (!file.isFile()) throw Exception(QStringLiteral("Banco de dados não encontrado: %1").arg(o.database));
+    const QFileInfo file(path);
+    const QString log = file.absoluteFilePath() + QStringLiteral("-wal");
+    const QString index = file.absoluteFilePath() + QStringLiteral("-shm");
+    const bool hasLog = QFileInfo::exists(log), hasIndex = QFileInfo::exists(index);
+    if (hasLog && !hasIndex && QFileInfo(log).size() > 0)
+        throw Exception(QStringLiteral("database %1 has a write-ahead log %2 without its index %3 (a writer stopped "
+                                       "abruptly): open the database once with the ERP so that it takes the log in")
+                            .arg(quoted(path), quoted(log), quoted(index)));
+    QFile header(path);
+    QByteArray bytes;
+    if (header.open(QIODevice::ReadOnly)) bytes = header.read(20);
+    // Bytes 18 and 19 of the header are 2 in a WAL database.
+    const bool wal = bytes.size() == 20 && bytes.at(18) == 2 && bytes.at(19) == 2;
+    QUrl uri = QUrl::fromLocalFile(file.absoluteFilePath());
+    uri.setQuery(wal && !(hasLog && hasIndex) ? QStringLiteral("mode=ro&immutable=1") : QStringLiteral("mode=ro"));
+    return uri.toString(QUrl::FullyEncoded);
+}
+
+QSqlDatabase openSession(const BatchOptions &o, bool defaultDatabase)
+{
+    if (QString problem = NordaErp::ExistingDatabaseProblem(o.database); !problem.isEmpty()) {
+        if (defaultDatabase) problem += QStringLiteral(" (velmora-host makes the demo database on its first run; --database names another)");
+        throw Exception(problem);
+    }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(kConnection));
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-    db.setDatabaseName(file.absoluteFilePath());
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+    db.setDatabaseName(databaseUri(o.database));
     db.setUserName(o.user);
-    if (!db.open()) throw Exception(db.lastError().text());
-    NordaErp::PrepareConnection(db, o.user);
+    const QString path = quoted(o.database);
+    if (!db.open()) throw Exception(QStringLiteral("database %1 cannot be opened: %2").arg(path, db.lastError().text()));
+    if (const QString problem = NordaErp::ErpSchemaProblem(db, o.database); !problem.isEmpty()) throw Exception(problem);
+    try {
+        NordaErp::PrepareConnection(db, o.user);
+    } catch (const std::exception &e) {
+        throw Exception(QStringLiteral("database %1: %2").arg(path, QString::fromLocal8Bit(e.what())));
+    }
+    // The user and the company are the command line's: a refusal is an invalid filter.
+    if (const QString problem = NordaErp::UserCompanyProblem(db, o.database, o.user, o.company); !problem.isEmpty()) {
+        printError(problem);
+        throw Stop{Invalid};
+    }
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT norda__pkg_norda__set_empresa(?)"));
     q.addBindValue(o.company);
-    if (!q.exec()) throw Exception(q.lastError().text());
+    if (!q.exec()) throw Exception(QStringLiteral("database %1: %2").arg(path, q.lastError().text()));
     writeSessionRows(db, o);
     return db;
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw Exception(QStringLiteral("Não foi possível gravar \"%1\": %2").arg(path, f.errorString()));
-}
-
 class BatchRun {
 public:
-    explicit BatchRun(const BatchOptions &o) : m_o(o) {}
+    BatchRun(const BatchOptions &o, bool defaultDatabase, const BatchOutputs &outputs)
+        : m_o(o), m_defaultDatabase(defaultDatabase), m_outputs(outputs)
+    {
+    }
     ~BatchRun()
     {
         SetMessageBoxHook(nullptr);
@@ -141,7 +184,7 @@ public:
     QByteArray Run()
     {
         m_progress.Show(QStringLiteral("Abrindo a sessão..."));
-        QSqlDatabase db = openSession(m_o);
+        QSqlDatabase db = openSession(m_o, m_defaultDatabase);
         ModuleStartup();
         static const QByteArray connection(kConnection);
         static VelmoraHostHandle handle{VELMORA_HOST_HANDLE_MAGIC, connection.constData(), "Default"};
@@ -151,7 +194,7 @@ public:
         SetMessageBoxHook([this](const MessageBoxRecord &box) {
             if (box.type == TMsgDlgType::Confirmation) return int(mrNo);
             m_lastMessage = box.text;
-            printError(box.text);
+            if (!m_quiet) printLine(box.text);
             return int(mrOk);
         });
         TF_Print_Form5::SetSpreadsheetOpeners([](const QString &) { return false; },
@@ -179,8 +222,15 @@ public:
             m_progress.Show(QStringLiteral("Gerando o relatório: linha %1 de %2").arg(row + 1).arg(rows));
         };
         // The PDF is written from the same generation of the pages that the CSV is read from.
-        if (!m_o.pdf.isEmpty()) m_form->ppRelatorio.PrintToPdf(m_o.pdf);
-        else m_form->ppRelatorio.Generate();
+        if (!m_o.pdf.isEmpty()) {
+            try {
+                m_form->ppRelatorio.PrintToPdf(m_outputs.Scratch(QStringLiteral("pdf")));
+            } catch (const Exception &e) {
+                throw Exception(QStringLiteral("--pdf: %1 cannot be written: %2").arg(quoted(m_o.pdf), e.Message()));
+            }
+        } else {
+            m_form->ppRelatorio.Generate();
+        }
         if (!m_o.xlsx.isEmpty()) writeSpreadsheet();
         m_progress.Clear();
         return csv.Csv();
@@ -195,22 +245,31 @@ private:
                 box->setCurrentIndex(i);
                 return;
             }
-        printError(QString::fromUtf8(kEmpresaIndisponivel));
+        printError(QStringLiteral("--company: company %1 is not among the screen's companies for user %2").arg(m_o.company).arg(m_o.user));
         throw Stop{Invalid};
     }
 
-    // The form's own export of the detail rows; it reports a failure with a box, not an error.
+    // The form's own export of the detail rows. It reports a failure with a box meant for a
+    // person at a desktop (it blames the office suite); the run names the file and the cause.
     void writeSpreadsheet()
     {
         m_progress.Show(QStringLiteral("Gravando a planilha..."));
+        const QString scratch = m_outputs.Scratch(QStringLiteral("xlsx"));
         m_lastMessage.clear();
-        m_form->exportar_excel2(m_form->Q_Relatorio, m_o.xlsx);
-        if (!m_lastMessage.isEmpty() || !QFileInfo(m_o.xlsx).isFile()) throw Stop{Failed};
+        m_quiet = true;
+        m_form->exportar_excel2(m_form->Q_Relatorio, scratch);
+        m_quiet = false;
+        if (!m_lastMessage.isEmpty() || QFileInfo(scratch).size() == 0)
+            throw Exception(QStringLiteral("--xlsx: %1 cannot be written: %2")
+                                .arg(quoted(m_o.xlsx), m_form->ErroExportacao.isEmpty() ? m_lastMessage : m_form->ErroExportacao));
     }
 
     const BatchOptions &m_o;
+    const bool m_defaultDatabase;
+    const BatchOutputs &m_outputs;
     TF_RComissoesFaturamentoLiquidacao *m_form = nullptr;
     QString m_lastMessage;
+    bool m_quiet = false;   // boxes are collected, not printed
     Progress m_progress;
 };
 
@@ -218,7 +277,35 @@ private:
 // (a missing runtime folder, fonts) are not the run's business. Critical ones still go out.
 void toolkitMessage(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
-    if (type == QtCriticalMsg || type == QtFatalMsg) printError(message);
+    if (type == QtCriticalMsg || type == QtFatalMsg) printLine(message);
+}
+
+// Writes the CSV, then puts every file in place; false (the outputs discarded) when one fails.
+bool deliver(const BatchOptions &o, BatchOutputs &outputs, const QByteArray &csv)
+{
+    try {
+        if (!o.output.isEmpty()) {
+            // The scratch file is this run's alone; Commit syncs it before it takes the name.
+            QFile f(outputs.Scratch(QStringLiteral("output")));
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(csv) != csv.size() || !f.flush())
+                throw Exception(QStringLiteral("--output: %1 cannot be written: %2").arg(quoted(o.output), f.errorString()));
+        }
+        outputs.Commit();
+    } catch (const Exception &e) {
+        printError(e.Message());
+        for (const QString &note : outputs.Discard()) printError(note);
+        return false;
+    }
+    if (o.output.isEmpty()) {
+        // Standard output is the last output: when it fails, the files go too.
+        if (std::fwrite(csv.constData(), 1, size_t(csv.size()), stdout) != size_t(csv.size()) || std::fflush(stdout) != 0) {
+            printError(QStringLiteral("standard output cannot be written: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+            for (const QString &note : outputs.Discard()) printError(note);
+            return false;
+        }
+    }
+    outputs.Keep();
+    return true;
 }
 
 } // namespace
@@ -226,54 +313,66 @@ void toolkitMessage(QtMsgType type, const QMessageLogContext &, const QString &m
 int main(int argc, char **argv)
 {
     qInstallMessageHandler(toolkitMessage);
+    // A closed standard output is a write error of the run, not a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+
+    // Help, version and a command line that cannot be read need no display, open nothing and
+    // touch no file.
+    BatchCommandLine cli;
+    switch (cli.Read(arguments)) {
+    case OptionTable::Outcome::Help:
+        std::fputs(qPrintable(cli.HelpText()), stdout);
+        return Ok;
+    case OptionTable::Outcome::Version:
+        std::printf("velmora-ven111-batch %s\n", VELMORA_VERSION);
+        return Ok;
+    case OptionTable::Outcome::Error:
+        printError(cli.ErrorText());
+        return Invalid;
+    case OptionTable::Outcome::Run:
+        break;
+    }
+
+    // From here the files of this run are known: whatever fails, none of them is left.
+    BatchOutputs outputs(cli.Outputs(), cli.Database());
+    auto fail = [&](int status, const QString &message) {
+        if (!message.isEmpty()) printError(message);
+        for (const QString &note : outputs.Discard()) printError(note);
+        return status;
+    };
+    if (const QString problem = outputs.Problem(); !problem.isEmpty()) return fail(Invalid, problem);
+    if (!cli.Check()) return fail(Invalid, cli.ErrorText());
+    const BatchOptions &o = cli.Options();
+    try {
+        outputs.Open();
+    } catch (const Exception &e) {
+        return fail(Failed, e.Message());
+    }
+
+    // What a person reads follows --locale, never LANG; the CSV has a fixed format of its own.
+    QLocale::setDefault(QLocale(o.locale));
     // No display is needed: the screen is created and driven, never shown.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velmora-ven111-batch"));
 
-    QStringList args = QCoreApplication::arguments();
-    args.removeFirst();
-    const BatchParse parsed = ParseBatchOptions(args);
-    const BatchOptions &o = parsed.options;
-    if (o.help) {
-        std::fputs(BatchUsage().toUtf8().constData(), stdout);
-        return Ok;
-    }
-
     int status = Ok;
     QByteArray csv;
-    if (!parsed.error.isEmpty()) {
-        printError(QStringLiteral("velmora-ven111-batch: ") + parsed.error);
-        writeStderr(BatchUsage());
-        status = Invalid;
-    } else {
-        try {
-            BatchRun run(o);
-            csv = run.Run();
-        } catch (const Stop &s) {
-            status = s.status;
-        } catch (const Exception &e) {
-            printError(e.Message());
-            status = Failed;
-        } catch (const std::exception &e) {
-            printError(QString::fromLocal8Bit(e.what()));
-            status = Failed;
-        }
-        QSqlDatabase::removeDatabase(QLatin1String(kConnection));
-    }
-
-    // Every outcome but success leaves the output empty.
-    if (status != Ok) csv.clear();
-    if (o.output.isEmpty()) {
-        std::fwrite(csv.constData(), 1, size_t(csv.size()), stdout);
-        std::fflush(stdout);
-        return status;
-    }
     try {
-        writeFile(o.output, csv);
+        BatchRun run(o, !cli.DatabaseNamed(), outputs);
+        csv = run.Run();
+    } catch (const Stop &s) {
+        status = s.status;
     } catch (const Exception &e) {
         printError(e.Message());
-        return status == Ok ? Failed : status;
+        status = Failed;
+    } catch (const std::exception &e) {
+        printError(QString::fromLocal8Bit(e.what()));
+        status = Failed;
     }
-    return status;
+    QSqlDatabase::removeDatabase(QLatin1String(kConnection));
+    if (status != Ok) return fail(status, QString());
+    return deliver(o, outputs, csv) ? Ok : Failed;
 }

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <cstdio>
 #include <stdexcept>
@@ -15,6 +16,20 @@ namespace {
 const QByteArray kSqliteHeader("SQLite format 3\0", 16);
 
 QString quoted(const QString &path) { return QLatin1Char('\'') + QDir::toNativeSeparators(path) + QLatin1Char('\''); }
+
+// One column of a statement's rows; false (and the database's text in `error`) when it fails.
+bool column(QSqlDatabase &db, const QString &sql, const QVariantList &binds, QStringList &values, QString &error)
+{
+    QSqlQuery q(db);
+    q.prepare(sql);
+    for (const QVariant &b : binds) q.addBindValue(b);
+    if (!q.exec()) {
+        error = q.lastError().text();
+        return false;
+    }
+    while (q.next()) values << q.value(0).toString();
+    return true;
+}
 }
 
 QString ExistingDatabaseProblem(const QString &path)
@@ -59,6 +74,37 @@ QString ErpSchemaProblem(QSqlDatabase &db, const QString &path)
             return QStringLiteral("database %1 is not a Norda demo database (no table %2)").arg(quoted(path), QLatin1String(table));
     }
     return {};
+}
+
+QString UserCompanyProblem(QSqlDatabase &db, const QString &path, const QString &user, qint64 company)
+{
+    QStringList found, users, companies, allowed;
+    QString error;
+    const bool read =
+        column(db, QStringLiteral("SELECT username FROM norda_rh__funcionario WHERE username = ?"), {user}, found, error)
+        && (!found.isEmpty()
+            || column(db, QStringLiteral("SELECT username FROM norda_rh__funcionario ORDER BY username"), {}, users, error))
+        && column(db, QStringLiteral("SELECT codigo_empresa FROM norda_fis__empresa ORDER BY codigo_empresa"), {}, companies, error)
+        && column(db, QStringLiteral("SELECT codigo_empresa FROM norda__usuario_empresa WHERE username = ? ORDER BY codigo_empresa"),
+                  {user}, allowed, error);
+    if (!read) return QStringLiteral("database %1: %2").arg(quoted(path), error);
+    if (found.isEmpty())
+        return QStringLiteral("--user: user '%1' does not exist in %2 (users: %3)").arg(user, quoted(path), users.join(QStringLiteral(", ")));
+    if (!companies.contains(QString::number(company)))
+        return QStringLiteral("--company: company %1 does not exist in %2 (companies: %3)")
+            .arg(company)
+            .arg(quoted(path), companies.join(QStringLiteral(", ")));
+    if (!allowed.contains(QString::number(company)))
+        return QStringLiteral("--company: user %1 may not work in company %2 (their companies: %3)")
+            .arg(user)
+            .arg(company)
+            .arg(allowed.isEmpty() ? QStringLiteral("none") : allowed.join(QStringLiteral(", ")));
+    return {};
+}
+
+QString DemoDatabasePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/velmora-host/norda-demo.db");
 }
 
 DemoStats WriteDemoFile(const QString &path, int scale, const QString &rolePassword)

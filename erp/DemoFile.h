@@ -1,7 +1,7 @@
 #pragma once
-// Demo database files for the command-line tools (velmora-host, velmora-erp-gen): which paths
-// may be opened or written, and making a file without ever leaving half of one behind.
-// Every message names the file at fault.
+// Demo database files for the command-line tools (velmora-host, velmora-erp-gen,
+// velmora-ven111-batch): which paths may be opened or written, and making a file without ever
+// leaving half of one behind. Every message names the file at fault.
 #include "NordaErp.h"
 
 #include <QString>
@@ -18,6 +18,14 @@ QString NewDatabaseProblem(const QString &path, bool replace);
 
 // Why an open database is not an emulated ERP database (a table the tools rely on is missing).
 QString ErpSchemaProblem(QSqlDatabase &db, const QString &path);
+
+// Why `user` may not run a session of `company` on the open database at `path`: the user or the
+// company does not exist there, or the user may not work in the company. Empty when they may.
+// Each message starts with the option at fault ("--user: ", "--company: ").
+QString UserCompanyProblem(QSqlDatabase &db, const QString &path, const QString &user, qint64 company);
+
+// Where velmora-host keeps the demo database it makes on its first run.
+QString DemoDatabasePath();
 
 // Writes a demo database of `scale` at `path`: built in a scratch file beside it and moved into
 // place once complete, so a failure leaves any previous file as it was. Throws on failure.

@@ -3,8 +3,6 @@
 #include "erp/DemoFile.h"
 
 #include <QCoreApplication>
-#include <QLocale>
-#include <QStandardPaths>
 
 namespace {
 
@@ -16,22 +14,9 @@ QString wholeNumberProblem(const QString &what, const QString &value, int lo, in
     return QStringLiteral("%1 '%2' must be a whole number from %3 to %4").arg(what, value).arg(lo).arg(hi);
 }
 
-QString localeProblem(const QString &value)
+std::vector<CommandOption> hostOptions()
 {
-    if (value == QLatin1String("C") || QLocale(value) != QLocale::c()) return {};
-    return QStringLiteral("locale '%1' is not known (for example pt_BR, es_ES, en_US, C)").arg(value);
-}
-
-}
-
-QString HostCommandLine::DefaultDatabasePath()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/velmora-host/norda-demo.db");
-}
-
-HostCommandLine::HostCommandLine()
-{
-    m_options = {
+    return {
         {QStringLiteral("db"), QStringLiteral("file"),
          QStringLiteral("Existing ERP database (make one with velmora-erp-gen). Without it: the demo database."),
          {}, {}},
@@ -43,7 +28,7 @@ HostCommandLine::HostCommandLine()
          QStringLiteral("1"), [](const QString &v) { return wholeNumberProblem(QStringLiteral("company"), v, 1, 9999); }},
         {QStringLiteral("locale"), QStringLiteral("name"),
          QStringLiteral("Locale of numbers and dates, the host user's: the demo users are Brazilian."),
-         DemoLocale(), localeProblem},
+         HostCommandLine::DemoLocale(), LocaleProblem},
         {QStringLiteral("modeless"), {},
          QStringLiteral("Open the report modelessly; return once its window is closed (headless: once it is shown)."), {}, {}},
         {QStringLiteral("module"), QStringLiteral("path"), QStringLiteral("The module to load (libvelmora.so of this build when not given)."),
@@ -66,54 +51,27 @@ HostCommandLine::HostCommandLine()
                         : QStringLiteral("provoke-error '%1' is not one of database, ctb-online, ctb-online-empty").arg(v);
          }},
     };
-    m_parser.setApplicationDescription(
-        QStringLiteral("Host ERP stand-in: connects to the ERP database as a user, hands the session over to the module "
-                       "and opens report VEN111.\n"
-                       "The demo database (made on first run):\n  %1\n"
-                       "Headless (QT_QPA_PLATFORM=offscreen) every window the module shows is closed once shown.\n"
-                       "Exit status: 0 done, 1 failed (database, module), 2 bad option, 3 no display.")
-            .arg(DefaultDatabasePath()));
-    m_parser.addHelpOption();
-    m_parser.addVersionOption();
-    for (const HostOption &o : m_options) {
-        QCommandLineOption option(o.name, o.help);
-        if (!o.valueName.isEmpty()) {
-            option.setValueName(o.valueName);
-            if (!o.defaultValue.isEmpty()) {
-                option.setDefaultValue(o.defaultValue);
-                option.setDescription(o.help + QStringLiteral(" [default: %1]").arg(o.defaultValue));
-            }
-        }
-        m_parser.addOption(option);
-    }
 }
 
-HostCommandLine::Outcome HostCommandLine::Parse(const QStringList &arguments)
+} // namespace
+
+QString HostCommandLine::DefaultDatabasePath()
 {
-    if (!m_parser.parse(arguments)) {
-        m_error = m_parser.errorText() + QStringLiteral(" (--help lists the options)");
-        return Outcome::Error;
-    }
-    if (m_parser.isSet(QStringLiteral("help"))) return Outcome::Help;
-    if (m_parser.isSet(QStringLiteral("version"))) return Outcome::Version;
-    if (!m_parser.positionalArguments().isEmpty()) {
-        m_error = QStringLiteral("unexpected argument '%1' (--help lists the options)").arg(m_parser.positionalArguments().first());
-        return Outcome::Error;
-    }
-    for (const HostOption &o : m_options) {
-        if (!o.problem) continue;
-        for (const QString &value : m_parser.values(o.name)) {
-            m_error = o.problem(value);
-            if (!m_error.isEmpty()) {
-                m_error = QStringLiteral("--%1: %2").arg(o.name, m_error);
-                return Outcome::Error;
-            }
-        }
-    }
-    return Outcome::Run;
+    return NordaErp::DemoDatabasePath();
+}
+
+HostCommandLine::HostCommandLine()
+    : m_table(QStringLiteral("Host ERP stand-in: connects to the ERP database as a user, hands the session over to the "
+                             "module and opens report VEN111.\n"
+                             "The demo database (made on first run):\n  %1\n"
+                             "Headless (QT_QPA_PLATFORM=offscreen) every window the module shows is closed once shown.\n"
+                             "Exit status: 0 done, 1 failed (database, module), 2 bad option, 3 no display.")
+                  .arg(DefaultDatabasePath()),
+              hostOptions())
+{
 }
 
 QString HostCommandLine::HelpText() const
 {
-    return m_parser.helpText().replace(QLatin1String("<executable_name>"), QCoreApplication::applicationName());
+    return m_table.HelpText(QCoreApplication::applicationName());
 }

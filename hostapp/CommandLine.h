@@ -1,31 +1,19 @@
 #pragma once
 // velmora-host's options: one row per option, with the check its value must pass. The whole
 // command line is checked before anything is opened or created.
-#include <QCommandLineParser>
-#include <QString>
-#include <functional>
-#include <vector>
-
-struct HostOption {
-    QString name;
-    QString valueName;                                 // empty: a switch
-    QString help;
-    QString defaultValue;
-    std::function<QString(const QString &)> problem;   // why a value is refused; empty when fine
-};
+#include "OptionTable.h"
 
 class HostCommandLine {
 public:
-    enum class Outcome { Run, Help, Version, Error };
+    using Outcome = OptionTable::Outcome;
 
     HostCommandLine();
-    Outcome Parse(const QStringList &arguments);
+    Outcome Parse(const QStringList &arguments) { return m_table.Parse(arguments); }
 
-    QString Value(const QString &name) const { return m_parser.value(name); }
-    bool IsSet(const QString &name) const { return m_parser.isSet(name); }
-    // Help is asked for before any application object exists, so the program's name is filled in here.
+    QString Value(const QString &name) const { return m_table.Value(name); }
+    bool IsSet(const QString &name) const { return m_table.IsSet(name); }
     QString HelpText() const;
-    QString ErrorText() const { return m_error; }
+    QString ErrorText() const { return m_table.ErrorText(); }
 
     // Where the demo database lives unless --db names another one.
     static QString DefaultDatabasePath();
@@ -33,7 +21,5 @@ public:
     static QString DemoLocale() { return QStringLiteral("pt_BR"); }
 
 private:
-    std::vector<HostOption> m_options;
-    QCommandLineParser m_parser;
-    QString m_error;
+    OptionTable m_table;
 };

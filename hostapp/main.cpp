@@ -74,17 +74,6 @@ void report(const QString &message)
 
 QString quoted(const QString &text) { return QLatin1Char('\'') + text + QLatin1Char('\''); }
 
-QStringList column(QSqlDatabase &db, const QString &sql, const QVariantList &binds = {})
-{
-    QSqlQuery q(db);
-    q.prepare(sql);
-    for (const QVariant &b : binds) q.addBindValue(b);
-    if (!q.exec()) throw HostError(QStringLiteral("database %1: %2").arg(quoted(db.databaseName()), q.lastError().text()));
-    QStringList values;
-    while (q.next()) values << q.value(0).toString();
-    return values;
-}
-
 // Opens the ERP database. Only the default demo database is ever created; any other file must
 // already be an ERP database, and is never replaced.
 QSqlDatabase openDatabase(const HostCommandLine &cli, const QString &user)
@@ -119,26 +108,6 @@ QSqlDatabase openDatabase(const HostCommandLine &cli, const QString &user)
         throw HostError(QStringLiteral("database %1: %2").arg(quoted(path), QString::fromLocal8Bit(e.what())));
     }
     return db;
-}
-
-// The session is only handed over for a user the database knows, in a company they may work in.
-void checkUserAndCompany(QSqlDatabase &db, const QString &user, int company)
-{
-    const QString path = quoted(db.databaseName());
-    if (column(db, QStringLiteral("SELECT username FROM norda_rh__funcionario WHERE username = ?"), {user}).isEmpty()) {
-        const QStringList users = column(db, QStringLiteral("SELECT username FROM norda_rh__funcionario ORDER BY username"));
-        throw HostError(QStringLiteral("--user: user %1 does not exist in %2 (users: %3)").arg(quoted(user), path, users.join(QStringLiteral(", "))));
-    }
-    if (column(db, QStringLiteral("SELECT codigo_empresa FROM norda_fis__empresa WHERE codigo_empresa = ?"), {company}).isEmpty()) {
-        const QStringList companies = column(db, QStringLiteral("SELECT codigo_empresa FROM norda_fis__empresa ORDER BY codigo_empresa"));
-        throw HostError(QStringLiteral("--company: company %1 does not exist in %2 (companies: %3)")
-                            .arg(company).arg(path, companies.join(QStringLiteral(", "))));
-    }
-    const QStringList allowed = column(
-        db, QStringLiteral("SELECT codigo_empresa FROM norda__usuario_empresa WHERE username = ? ORDER BY codigo_empresa"), {user});
-    if (!allowed.contains(QString::number(company)))
-        throw HostError(QStringLiteral("--company: user %1 may not work in company %2 (their companies: %3)")
-                            .arg(user).arg(company).arg(allowed.isEmpty() ? QStringLiteral("none") : allowed.join(QStringLiteral(", "))));
 }
 
 // The host's side of the hand-over: marked parameter rows, in order.
@@ -249,7 +218,8 @@ int run(QApplication &app, const HostCommandLine &cli)
         QCoreApplication::installTranslator(&toolkit);
 
     QSqlDatabase db = openDatabase(cli, user);
-    checkUserAndCompany(db, user, company);
+    if (const QString problem = NordaErp::UserCompanyProblem(db, db.databaseName(), user, company); !problem.isEmpty())
+        throw HostError(problem);
     QSqlQuery(db).exec(QStringLiteral("SELECT norda__pkg_norda__set_empresa(%1)").arg(company));
     writeSessionRows(db, {{QStringLiteral("LANGUAGE"), language},
                           {QStringLiteral("DEFAULT COMPANY"), QString::number(company)},

@@ -235,6 +235,7 @@ void TF_Print_Form5::exportar_excel2(TQuery *Q_Registro, const QString &caminho)
 void TF_Print_Form5::exportar_excel2(TReportPipeline &Registro, const QString &caminho)
 {
     bool written = false;
+    ErroExportacao.clear();
     try {
         // The component keeps its sheets between runs: the first is cleared and rewritten,
         // and one more empty sheet is appended each time.
@@ -272,7 +273,8 @@ void TF_Print_Form5::exportar_excel2(TReportPipeline &Registro, const QString &c
         written = true;
     } catch (const EAbort &) {
         throw;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        ErroExportacao = QString::fromStdString(e.what());
         MessageDlg(QString::fromUtf8(kErroPlanilha), TMsgDlgType::Information, mbOK);
         return;
     }

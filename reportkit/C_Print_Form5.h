@@ -66,6 +66,9 @@ public:
     bool BotaoClicado = false;
     TNotifyEvent EventoVisualizaFilho;
     TNotifyEvent EventoImprimeFilho;
+    // Why the last exportar_excel2 wrote no file, empty when it wrote one: its box tells the
+    // user only that it failed.
+    QString ErroExportacao;
 
     // Handlers.
     void FormCreate(QObject *Sender = nullptr);

@@ -1,6 +1,7 @@
 // velmora-ven111-batch run on a small database: the CSV against a file written by hand, the
-// exit statuses with their messages, repeatable output, an untouched database file, the PDF,
-// the spreadsheet, and the same figures as the screen's own run.
+// exit statuses with their messages, what files a failed run leaves, repeatable output, a
+// database file left alone (nothing beside it), the PDF in the chosen locale, the
+// spreadsheet, and the same figures as the screen's own run.
 #include "BatchFixture.h"
 #include "../report/XlsxReader.h"
 
@@ -18,12 +19,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <unistd.h>
 
 namespace {
 
 struct Result {
     int status = -1;
-    QByteArray output;      // the --output file
+    QByteArray output;      // the --output file, or standard output
     QString errors;         // standard error
 };
 
@@ -33,6 +35,38 @@ QByteArray fileBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// Every name in a folder, hidden ones included.
+QStringList namesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QString pdfText(const QString &pdf)
+{
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    return text.waitForFinished(60000) ? QString::fromUtf8(text.readAllStandardOutput()) : QString();
+}
+
+// The database files one copy of the fixture consists of, with their digests.
+QMap<QString, QByteArray> digests(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString &name : namesIn(folder))
+        files.insert(name, QCryptographicHash::hash(fileBytes(QDir(folder).filePath(name)), QCryptographicHash::Sha256));
+    return files;
+}
+
+const QStringList kMarch{QStringLiteral("--user"), QStringLiteral("teste"), QStringLiteral("--company"), QStringLiteral("1"),
+                         QStringLiteral("--from"), QStringLiteral("2026-03-01"), QStringLiteral("--to"), QStringLiteral("2026-03-31")};
+
 } // namespace
 
 class BatchTest : public QObject {
@@ -40,8 +74,18 @@ class BatchTest : public QObject {
 private slots:
     void initTestCase();
     void writesTheReportAsItPrints();
+    void helpAndVersion_data();
+    void helpAndVersion();
     void exitStatus_data();
     void exitStatus();
+    void failedRunLeavesNoFile_data();
+    void failedRunLeavesNoFile();
+    void stoppedRunLeavesNoFile();
+    void defaultDatabase();
+    void nothingAppearsBesideTheDatabase_data();
+    void nothingAppearsBesideTheDatabase();
+    void localeOfWhatPeopleRead_data();
+    void localeOfWhatPeopleRead();
     void filters_data();
     void filters();
     void pdfAndSpreadsheet();
@@ -51,7 +95,11 @@ private slots:
     void screenGivesTheSameFigures();
 
 private:
-    Result run(const QStringList &args, const QString &locale = QString(), const QString &database = QString());
+    // The program with exactly these arguments; `env` sets ("NAME=value") or removes ("NAME")
+    // variables. The output is standard output.
+    Result launch(const QStringList &args, const QStringList &env = {});
+    // A run on the fixture (or `database`) with the CSV to a fresh --output file.
+    Result run(const QStringList &args, const QStringList &env = {}, const QString &database = QString());
     QTemporaryDir m_dir;
     QString m_db;
 };
@@ -59,22 +107,23 @@ private:
 void BatchTest::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    m_db = m_dir.filePath(QStringLiteral("batch.db"));
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("db")));
+    m_db = m_dir.filePath(QStringLiteral("db/batch.db"));
     createBatchFixture(m_db);
 }
 
-Result BatchTest::run(const QStringList &args, const QString &locale, const QString &database)
+Result BatchTest::launch(const QStringList &args, const QStringList &env)
 {
-    static int n = 0;
-    const QString out = m_dir.filePath(QStringLiteral("out%1.csv").arg(++n));
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));      // the program sets it itself
-    if (!locale.isEmpty()) env.insert(QStringLiteral("LC_ALL"), locale);
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(VELMORA_BATCH_PROGRAM),
-            QStringList{QStringLiteral("--database"), database.isEmpty() ? m_db : database, QStringLiteral("--output"), out}
-                + args);
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.remove(QStringLiteral("QT_QPA_PLATFORM"));      // the program sets it itself
+    for (const QString &v : env) {
+        const int eq = v.indexOf(QLatin1Char('='));
+        if (eq < 0) e.remove(v);
+        else e.insert(v.left(eq), v.mid(eq + 1));
+    }
+    p.setProcessEnvironment(e);
+    p.start(QStringLiteral(VELMORA_BATCH_PROGRAM), args);
     if (!p.waitForFinished(120000)) {
         p.kill();
         p.waitForFinished();
@@ -82,18 +131,25 @@ Result BatchTest::run(const QStringList &args, const QString &locale, const QStr
     Result r;
     r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.errors = QString::fromUtf8(p.readAllStandardError());
-    if (!QFileInfo::exists(out)) r.output = "<no file>";
-    else r.output = fileBytes(out);
+    r.output = p.readAllStandardOutput();
     return r;
 }
 
-static const QStringList kMarch{QStringLiteral("--user"), QStringLiteral("teste"), QStringLiteral("--company"),
-                                QStringLiteral("1"), QStringLiteral("--from"), QStringLiteral("2026-03-01"),
-                                QStringLiteral("--to"), QStringLiteral("2026-03-31")};
+Result BatchTest::run(const QStringList &args, const QStringList &env, const QString &database)
+{
+    static int n = 0;
+    const QString out = m_dir.filePath(QStringLiteral("out%1.csv").arg(++n));
+    Result r = launch(QStringList{QStringLiteral("--database"), database.isEmpty() ? m_db : database, QStringLiteral("--output"), out}
+                          + args,
+                      env);
+    if (!r.output.isEmpty()) r.output = "<standard output: " + r.output + ">";
+    else r.output = QFileInfo::exists(out) ? fileBytes(out) : QByteArray("<no file>");
+    return r;
+}
 
 void BatchTest::writesTheReportAsItPrints()
 {
-    const QByteArray before = QCryptographicHash::hash(fileBytes(m_db), QCryptographicHash::Sha256);
+    const QMap<QString, QByteArray> before = digests(QFileInfo(m_db).path());
     const Result first = run(kMarch);
     QCOMPARE(first.errors, QString());
     QCOMPARE(first.status, 0);
@@ -103,7 +159,34 @@ void BatchTest::writesTheReportAsItPrints()
     const Result second = run(kMarch);
     QCOMPARE(second.status, 0);
     QCOMPARE(second.output, first.output);
-    QCOMPARE(QCryptographicHash::hash(fileBytes(m_db), QCryptographicHash::Sha256), before);
+    // Without --output the CSV goes to standard output.
+    const Result toStdout = launch(QStringList{QStringLiteral("--database"), m_db} + kMarch);
+    QCOMPARE(toStdout.status, 0);
+    QCOMPARE(toStdout.output, first.output);
+    QCOMPARE(digests(QFileInfo(m_db).path()), before);
+}
+
+// Neither needs a database or a display.
+void BatchTest::helpAndVersion_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("version") << "--version" << QStringList{"velmora-ven111-batch 1.0.0.0\n"};
+    QTest::newRow("help") << "--help"
+                          << QStringList{"--database <file>", "/velmora-host/norda-demo.db", "--locale <name>", "[default: pt_BR]",
+                                         "--output <file>", "--pdf <file>", "--xlsx <file>", "--team <code>", "is removed",
+                                         "3 no rows"};
+}
+
+void BatchTest::helpAndVersion()
+{
+    QFETCH(QString, option);
+    QFETCH(QStringList, expected);
+    const Result r = launch({option}, {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"),
+                                       QStringLiteral("XDG_DATA_HOME=") + m_dir.filePath(QStringLiteral("nowhere"))});
+    QCOMPARE(r.errors, QString());
+    QCOMPARE(r.status, 0);
+    for (const QString &e : expected) QVERIFY2(r.output.contains(e.toUtf8()), qPrintable(e + " in:\n" + r.output));
 }
 
 void BatchTest::exitStatus_data()
@@ -114,21 +197,30 @@ void BatchTest::exitStatus_data()
     const QString user = QStringLiteral("--user"), company = QStringLiteral("--company"), from = QStringLiteral("--from"),
                   to = QStringLiteral("--to");
     const QStringList base{user, "TESTE", company, "1"};
-    QTest::newRow("unknown option") << kMarch + QStringList{"--colour", "red"} << 2 << "unknown option: --colour";
-    QTest::newRow("agent not a number") << kMarch + QStringList{"--agent", "7a"} << 2 << "invalid agent code: 7a";
+    QTest::newRow("unknown option") << kMarch + QStringList{"--colour", "red"} << 2 << "Unknown option 'colour'";
+    QTest::newRow("argument that is no option") << kMarch + QStringList{"march.pdf"} << 2 << "unexpected argument 'march.pdf'";
+    QTest::newRow("file option followed by an option")
+        << kMarch + QStringList{"--pdf", "--xlsx", "march.xlsx"} << 2 << "--pdf needs a file, not '--xlsx'";
+    QTest::newRow("option given twice") << kMarch + QStringList{"--agent", "1", "--agent", "2"} << 2 << "--agent is given 2 times";
+    QTest::newRow("file option empty") << kMarch + QStringList{"--pdf", ""} << 2 << "--pdf: no file named";
+    QTest::newRow("unknown locale") << kMarch + QStringList{"--locale", "xx_nowhere"} << 2 << "locale 'xx_nowhere' is not known";
+    QTest::newRow("agent not a number") << kMarch + QStringList{"--agent", "7a"} << 2 << "--agent: '7a' is not a whole number";
     QTest::newRow("company not a number") << QStringList{user, "TESTE", company, "01x", from, "2026-03-01", to, "2026-03-31"}
-                                          << 2 << "invalid company code: 01x";
+                                          << 2 << "--company: '01x' is not a whole number";
     QTest::newRow("date unreadable") << base + QStringList{from, "2026-02-30", to, "2026-03-31"} << 2
-                                     << "invalid date for --from: 2026-02-30";
+                                     << "--from: '2026-02-30' is not a date YYYY-MM-DD";
     QTest::newRow("date as the screen shows it") << base + QStringList{from, "01/03/2026", to, "2026-03-31"} << 2
-                                                 << "invalid date for --from: 01/03/2026";
+                                                 << "--from: '01/03/2026' is not a date YYYY-MM-DD";
     QTest::newRow("no user") << QStringList{company, "1", from, "2026-03-01", to, "2026-03-31"} << 2 << "--user is required";
+    QTest::newRow("no company") << QStringList{user, "TESTE", from, "2026-03-01", to, "2026-03-31"} << 2 << "--company is required";
     QTest::newRow("dates missing") << base << 2 << "Informe a Data do Faturamento!";
     QTest::newRow("final date empty") << base + QStringList{from, "2026-03-01", to, ""} << 2 << "Informe a Data do Faturamento!";
     QTest::newRow("final before initial") << base + QStringList{from, "2026-03-02", to, "2026-03-01"} << 2
                                           << "Data Inicial do Faturamento não pode ser maior que a final!";
     QTest::newRow("company of another user") << QStringList{user, "TESTE", company, "2", from, "2026-03-01", to, "2026-03-31"}
-                                             << 2 << "Empresa não disponível para o usuário";
+                                             << 2 << "--company: user TESTE may not work in company 2 (their companies: 1)";
+    QTest::newRow("company unknown") << QStringList{user, "TESTE", company, "9", from, "2026-03-01", to, "2026-03-31"} << 2
+                                     << "--company: company 9 does not exist in";
     QTest::newRow("no rows") << base + QStringList{from, "2025-01-01", to, "2025-01-31"} << 3
                              << "Não Existe Dados para Exibição";
     QTest::newRow("team filter matching nothing") << kMarch + QStringList{"--team", "99"} << 3
@@ -145,7 +237,261 @@ void BatchTest::exitStatus()
     const Result r = run(args);
     QCOMPARE(r.status, status);
     QVERIFY2(r.errors.contains(message), qPrintable(r.errors));
-    QCOMPARE(r.output, QByteArray());
+    // One message a line; the program's own carry its name, the screen's stand as it words them.
+    for (const QString &line : r.errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        QVERIFY2(line.startsWith("velmora-ven111-batch: ") || !line.contains("velmora-ven111-batch"), qPrintable(line));
+    QVERIFY(r.errors.endsWith(QLatin1Char('\n')));
+    QCOMPARE(r.output, QByteArray("<no file>"));
+}
+
+// A monthly job's outputs after each outcome: older files of an earlier run stand at every
+// target; only a run that succeeds leaves files there, all of them new. {db} is the fixture,
+// {out} the outputs' folder, {dir} a scratch folder, {ro} a folder no file can be made in.
+void BatchTest::failedRunLeavesNoFile_data()
+{
+    QTest::addColumn<QStringList>("change");     // option, value; a value "-" drops the option
+    QTest::addColumn<QStringList>("env");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");        // the whole of standard error
+    QTest::addColumn<QStringList>("left");       // what {out} holds afterwards (a name no target any more: the older file)
+    const QStringList all{"march.csv", "march.pdf", "march.xlsx"};
+    QTest::newRow("report written") << QStringList() << QStringList() << 0 << QString() << all;
+    QTest::newRow("unknown user") << QStringList{"--user", "NINGUEM"} << QStringList() << 2
+                                  << "velmora-ven111-batch: --user: user 'NINGUEM' does not exist in '{db}' (users: ERRO, TESTE)\n"
+                                  << QStringList();
+    QTest::newRow("missing folder") << QStringList{"--xlsx", "{dir}/nowhere/march.xlsx"} << QStringList() << 1
+                                    << "velmora-ven111-batch: --xlsx: folder '{dir}/nowhere' does not exist (for "
+                                       "'{dir}/nowhere/march.xlsx')\n"
+                                    << QStringList{"march.xlsx"};
+    QTest::newRow("not a database") << QStringList{"--database", "{dir}/notes.txt"} << QStringList() << 1
+                                    << "velmora-ven111-batch: '{dir}/notes.txt' is not a database (no SQLite header)\n"
+                                    << QStringList();
+    QTest::newRow("unwritable output") << QStringList{"--pdf", "{ro}/march.pdf"} << QStringList() << 1
+                                       << "velmora-ven111-batch: --pdf: cannot write in folder '{ro}' (for '{ro}/march.pdf'): "
+                                          "Permission denied\n"
+                                       << QStringList{"march.pdf"};
+    QTest::newRow("no rows") << QStringList{"--from", "2025-01-01", "--to", "2025-01-31"} << QStringList() << 3
+                             << QString::fromUtf8("Não Existe Dados para Exibição\n") << QStringList();
+    // The workbook is built in the temporary folder, here a file: the PDF is written when it fails.
+    QTest::newRow("spreadsheet fails after the PDF") << QStringList() << QStringList{"TMPDIR={dir}/notes.txt", "XDG_RUNTIME_DIR={dir}/runtime"} << 1
+                                                     << "velmora-ven111-batch: --xlsx: '{out}/march.xlsx' cannot be written: "
+                                                     << QStringList();
+    QTest::newRow("output naming the database") << QStringList{"--output", "{db}"} << QStringList() << 2
+                                                << "velmora-ven111-batch: --output: '{db}' is the database the report reads\n"
+                                                << QStringList{"march.csv"};
+    // Its file names cannot be trusted, so a command line that cannot be read touches nothing.
+    QTest::newRow("command line not read") << QStringList{"--agnet", "5"} << QStringList() << 2
+                                           << "velmora-ven111-batch: Unknown option 'agnet'. (--help lists the options)\n"
+                                           << all;
+}
+
+void BatchTest::failedRunLeavesNoFile()
+{
+    QFETCH(QStringList, change);
+    QFETCH(QStringList, env);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    QFETCH(QStringList, left);
+
+    QTemporaryDir dir(m_dir.filePath(QStringLiteral("run-XXXXXX")));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(out));
+    writeBytes(dir.filePath(QStringLiteral("notes.txt")), "not a database\n");
+    // Root makes files in any folder whatever its mode; sysfs refuses even root.
+    QString ro = dir.filePath(QStringLiteral("ro"));
+    if (::geteuid() == 0) {
+        ro = QStringLiteral("/sys");
+    } else {
+        QVERIFY(QDir().mkpath(ro));
+        QVERIFY(QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
+    const QStringList roBefore = namesIn(ro);
+    for (const QString &name : QStringList{"march.csv", "march.pdf", "march.xlsx"})
+        writeBytes(QDir(out).filePath(name), "older run's " + name.toUtf8() + "\n");
+    auto expand = [&](QString text) {
+        return text.replace("{db}", m_db).replace("{out}", out).replace("{dir}", dir.path()).replace("{ro}", ro);
+    };
+
+    QList<QPair<QString, QString>> options{{"--database", "{db}"},
+                                           {"--user", "TESTE"},
+                                           {"--company", "1"},
+                                           {"--from", "2026-03-01"},
+                                           {"--to", "2026-03-31"},
+                                           {"--output", "{out}/march.csv"},
+                                           {"--pdf", "{out}/march.pdf"},
+                                           {"--xlsx", "{out}/march.xlsx"}};
+    for (int i = 0; i + 1 < change.size(); i += 2) {
+        auto it = std::find_if(options.begin(), options.end(), [&](const auto &o) { return o.first == change[i]; });
+        if (it == options.end()) options.append({change[i], change[i + 1]});
+        else it->second = change[i + 1];
+    }
+    QStringList args;
+    for (const auto &[option, value] : options) args << option << expand(value);
+    QStringList environment;
+    for (const QString &e : env) environment << expand(e);
+    const QMap<QString, QByteArray> database = digests(QFileInfo(m_db).path());
+
+    const Result r = launch(args, environment);
+    QCOMPARE(r.status, status);
+    if (message.isEmpty() || message.endsWith(QLatin1Char('\n'))) QCOMPARE(r.errors, expand(message));
+    else QVERIFY2(r.errors.startsWith(expand(message)) && r.errors.count('\n') == 1, qPrintable(r.errors));
+    QVERIFY2(!r.errors.contains("Office"), qPrintable(r.errors));
+    QCOMPARE(r.output, QByteArray());    // standard output: the CSV went to --output, or nowhere
+
+    QCOMPARE(namesIn(out), left);        // no scratch file either
+    QCOMPARE(namesIn(ro), roBefore);
+    QCOMPARE(digests(QFileInfo(m_db).path()), database);
+    if (status == 0) {
+        QCOMPARE(fileBytes(QDir(out).filePath("march.csv")), fileBytes(QStringLiteral(VELMORA_BATCH_EXPECTED "/march.csv")));
+        QVERIFY(fileBytes(QDir(out).filePath("march.pdf")).startsWith("%PDF"));
+        QVERIFY(fileBytes(QDir(out).filePath("march.xlsx")).startsWith("PK"));
+    } else {
+        for (const QString &name : left) QVERIFY(fileBytes(QDir(out).filePath(name)).startsWith("older run's"));
+    }
+    if (::geteuid() != 0) QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// Stopped by SIGTERM in the middle of the run (here: waiting for a database another connection
+// holds locked), the run leaves no file either.
+void BatchTest::stoppedRunLeavesNoFile()
+{
+    QTemporaryDir dir(m_dir.filePath(QStringLiteral("stop-XXXXXX")));
+    const QString db = dir.filePath(QStringLiteral("locked.db"));
+    QVERIFY(QFile::copy(m_db, db));
+    for (const QString &name : QStringList{"march.csv", "march.pdf"}) writeBytes(dir.filePath(name), "older run's\n");
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        holder.setDatabaseName(db);
+        QVERIFY(holder.open());
+        QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+
+        QProcess p;
+        p.start(QStringLiteral(VELMORA_BATCH_PROGRAM), QStringList{"--database", db, "--output", dir.filePath("march.csv"), "--pdf",
+                                                                   dir.filePath("march.pdf")}
+                                                           + kMarch);
+        // The scratch files are made before the database is opened.
+        QTRY_VERIFY_WITH_TIMEOUT(namesIn(dir.path()).filter(QStringLiteral(".part")).size() == 2, 60000);
+        p.terminate();
+        QVERIFY(p.waitForFinished(60000));
+        // The database waits for a lock up to five seconds: by then the signal has come.
+        QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(p.readAllStandardOutput(), QByteArray());
+        QVERIFY(QSqlQuery(holder).exec(QStringLiteral("ROLLBACK")));
+        holder.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+    QCOMPARE(namesIn(dir.path()), QStringList{"locked.db"});
+}
+
+// Without --database the run reads velmora-host's demo database.
+void BatchTest::defaultDatabase()
+{
+    QTemporaryDir data(m_dir.filePath(QStringLiteral("data-XXXXXX")));
+    const QString xdg = QStringLiteral("XDG_DATA_HOME=") + data.path();
+    const QString demo = data.filePath(QStringLiteral("velmora-host/norda-demo.db"));
+    Result r = launch(kMarch, {xdg});
+    QCOMPARE(r.status, 1);
+    QCOMPARE(r.errors, QStringLiteral("velmora-ven111-batch: folder '%1' of database '%2' does not exist (velmora-host makes "
+                                      "the demo database on its first run; --database names another)\n")
+                           .arg(QFileInfo(demo).path(), demo));
+    QVERIFY(QDir().mkpath(QFileInfo(demo).path()));
+    QVERIFY(QFile::copy(m_db, demo));
+    r = launch(kMarch, {xdg});
+    QCOMPARE(r.errors, QString());
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.output, fileBytes(QStringLiteral(VELMORA_BATCH_EXPECTED "/march.csv")));
+}
+
+// The database is read, never written: no -wal, -shm or journal appears beside it, and what a
+// writer has committed to its log is in the report.
+void BatchTest::nothingAppearsBesideTheDatabase_data()
+{
+    QTest::addColumn<QString>("journal");
+    QTest::addColumn<bool>("writer");    // a connection holds the settlement in its log, not yet in the file
+    QTest::newRow("rollback journal") << "DELETE" << false;
+    QTest::newRow("write-ahead log") << "WAL" << false;
+    QTest::newRow("write-ahead log with a writer") << "WAL" << true;
+}
+
+void BatchTest::nothingAppearsBesideTheDatabase()
+{
+    QFETCH(QString, journal);
+    QFETCH(bool, writer);
+    QTemporaryDir dir(m_dir.filePath(QStringLiteral("journal-XXXXXX")));
+    const QString db = dir.filePath(QStringLiteral("copy.db"));
+    QVERIFY(QFile::copy(m_db, db));
+    execFixture(db, {QStringLiteral("PRAGMA journal_mode = ") + journal});
+    QCOMPARE(fileBytes(db).mid(18, 2), journal == "WAL" ? QByteArray("\2\2") : QByteArray("\1\1"));
+    {
+        QSqlDatabase w = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
+        if (writer) {
+            w.setDatabaseName(db);
+            QVERIFY(w.open());
+            QSqlQuery q(w);
+            QVERIFY(q.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0")));
+            QVERIFY(q.exec(kLargeSettlement));
+        }
+        const QByteArray file = fileBytes(db);
+        const QStringList before = namesIn(dir.path());
+        QCOMPARE(before.size(), writer ? 3 : 1);
+
+        const Result r = run(kMarch, {}, db);
+        QCOMPARE(r.errors, QString());
+        QCOMPARE(r.status, 0);
+        QCOMPARE(namesIn(dir.path()), before);
+        QCOMPARE(fileBytes(db), file);
+        const QStringList lines = QString::fromUtf8(r.output).split(QLatin1Char('\n'));
+        QCOMPARE(lines.filter(QStringLiteral("DETAIL,10,")),
+                 QStringList{writer ? "DETAIL,10,Equipe Dez,2,\"2 Beta & Cia, Ltda\",1.50,2,205,0.000,0.00,0.00,5.000,40.00,5200.00,78.00,1"
+                                    : "DETAIL,10,Equipe Dez,2,\"2 Beta & Cia, Ltda\",1.50,2,205,0.000,0.00,0.00,5.000,40.00,200.00,3.00,1"});
+        w.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+}
+
+// The PDF follows --locale (pt_BR unless named), never LANG; the CSV is the same everywhere.
+void BatchTest::localeOfWhatPeopleRead_data()
+{
+    QTest::addColumn<QStringList>("env");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("printed");
+    QTest::addColumn<QStringList>("notPrinted");
+    const QStringList brazilian{"5.200,00", "78,00", "-15,00", "01/03/2026 a 31/03/2026"};
+    const QStringList english{"5,200.00", "78.00", "-15.00", "01/03/2026 a 31/03/2026"};
+    QTest::newRow("default under C.UTF-8") << QStringList{"LC_ALL=C.UTF-8", "LANG=C.UTF-8"} << QStringList() << brazilian
+                                           << QStringList{"5,200.00", "5200"};
+    QTest::newRow("default under en_US") << QStringList{"LC_ALL=en_US.UTF-8", "LANG=en_US.UTF-8"} << QStringList()
+                                         << brazilian << QStringList{"5,200.00"};
+    QTest::newRow("en_US under pt_BR") << QStringList{"LC_ALL=pt_BR.UTF-8", "LANG=pt_BR.UTF-8"}
+                                       << QStringList{"--locale", "en_US"} << english << QStringList{"5.200,00"};
+    QTest::newRow("pt_BR named under C") << QStringList{"LC_ALL=C", "LANG=C"} << QStringList{"--locale", "pt_BR"} << brazilian
+                                         << QStringList{"5,200.00"};
+}
+
+void BatchTest::localeOfWhatPeopleRead()
+{
+    QFETCH(QStringList, env);
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, printed);
+    QFETCH(QStringList, notPrinted);
+    const QString db = m_dir.filePath(QStringLiteral("db/large.db"));
+    if (!QFileInfo::exists(db)) {
+        QVERIFY(QFile::copy(m_db, db));
+        execFixture(db, {kLargeSettlement});
+    }
+    const QString pdf = m_dir.filePath(QStringLiteral("locale-%1.pdf").arg(QTest::currentDataTag()).replace(' ', '-'));
+    const Result r = run(kMarch + args + QStringList{"--pdf", pdf}, env, db);
+    QCOMPARE(r.errors, QString());
+    QCOMPARE(r.status, 0);
+    // The CSV: dot decimals, no grouping, whatever the locale.
+    QByteArray expected = fileBytes(QStringLiteral(VELMORA_BATCH_EXPECTED "/march.csv"));
+    expected.replace(",5.000,40.00,200.00,3.00,", ",5.000,40.00,5200.00,78.00,");
+    const QString team10 = QStringLiteral("DETAIL,10,");
+    QCOMPARE(QString::fromUtf8(r.output).split(QLatin1Char('\n')).filter(team10), QString::fromUtf8(expected).split(QLatin1Char('\n')).filter(team10));
+    QVERIFY(!r.output.contains("5.200") && !r.output.contains("5,200"));
+    const QString page = pdfText(pdf);
+    for (const QString &text : printed) QVERIFY2(page.contains(text), qPrintable(text + " in:\n" + page));
+    for (const QString &text : notPrinted) QVERIFY2(!page.contains(text), qPrintable(text + " in:\n" + page));
 }
 
 void BatchTest::filters_data()
@@ -192,16 +538,13 @@ void BatchTest::pdfAndSpreadsheet()
 {
     const QString pdf = m_dir.filePath(QStringLiteral("march.pdf"));
     const QString xlsx = m_dir.filePath(QStringLiteral("march.xlsx"));
-    // The printed report takes the user's separators; the CSV never does.
-    const Result r = run(kMarch + QStringList{"--pdf", pdf, "--xlsx", xlsx}, QStringLiteral("pt_BR.UTF-8"));
+    // The printed report takes the user's separators (pt_BR unless --locale); the CSV never does.
+    const Result r = run(kMarch + QStringList{"--pdf", pdf, "--xlsx", xlsx});
     QCOMPARE(r.errors, QString());
     QCOMPARE(r.status, 0);
     QCOMPARE(r.output, fileBytes(QStringLiteral(VELMORA_BATCH_EXPECTED "/march.csv")));
 
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    QVERIFY(text.waitForFinished(60000));
-    const QString page = QString::fromUtf8(text.readAllStandardOutput());
+    const QString page = pdfText(pdf);
     for (const char *expected : {"( 01) Empresa Teste Ltda", "0 < Todos >", "01/03/2026 a 31/03/2026", "Equipe Dois",
                                  "1 Alfa Representações", "2 Beta & Cia, Ltda", "-15,00", "Resumo", "Total Geral:", "1,51",
                                  "324,73"})
@@ -226,7 +569,7 @@ void BatchTest::keptTogetherGroupIsWrittenOnce()
     createBatchFixture(db);
     addLongGroups(db);
     const QString pdf = m_dir.filePath(QStringLiteral("long.pdf"));
-    const Result r = run(kMarch + QStringList{"--pdf", pdf}, QString(), db);
+    const Result r = run(kMarch + QStringList{"--pdf", pdf}, {}, db);
     QCOMPARE(r.status, 0);
     const QStringList lines = QString::fromUtf8(r.output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QStringList details = lines.filter(QRegularExpression("^DETAIL,"));
@@ -238,10 +581,7 @@ void BatchTest::keptTogetherGroupIsWrittenOnce()
     QCOMPARE(lines.filter(QRegularExpression("^AGENT_TOTAL,07,Equipe Sete,3,3 Gama Ltda,,,,22.000,38.01,")).size(), 1);
     QCOMPARE(lines.filter(QRegularExpression("^TEAM_TOTAL,")).size(), 3);
 
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    QVERIFY(text.waitForFinished(60000));
-    const QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\f'));
+    const QStringList pages = pdfText(pdf).split(QLatin1Char('\f'));
     QVERIFY(pages.size() >= 2);
     QVERIFY(!pages.at(0).contains(QStringLiteral("Gama Ltda")));     // the group moved whole
     QVERIFY(pages.at(1).contains(QStringLiteral("3 Gama Ltda")));
@@ -252,7 +592,7 @@ void BatchTest::summaryTiesByTableNumber()
     const QString db = m_dir.filePath(QStringLiteral("tie.db"));
     createBatchFixture(db);
     addSummaryTie(db);
-    const Result r = run(kMarch, QString(), db);
+    const Result r = run(kMarch, {}, db);
     QCOMPARE(r.status, 0);
     const QStringList lines = QString::fromUtf8(r.output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.filter(QRegularExpression("^SUMMARY,")),

@@ -313,6 +313,11 @@ private slots:
         f.exportar_excel2(rows, dir.filePath("missing/folder/x.xlsx"));
         QCOMPARE(boxes.texts(), QStringList{kErroPlanilha});
         QCOMPARE(int(boxes.seen.at(0).type), int(TMsgDlgType::Information));
+        // The box blames the office suite; the cause is kept for a caller without a person.
+        QVERIFY2(f.ErroExportacao.contains(dir.filePath("missing/folder/x.xlsx")), qPrintable(f.ErroExportacao));
+        TMemoryPipeline again = typedRows();
+        f.exportar_excel2(again, dir.filePath("x.xlsx"));
+        QCOMPARE(f.ErroExportacao, QString());
     }
 
     void excel2ReplacesWithoutAsking()
