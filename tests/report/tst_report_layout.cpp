@@ -342,6 +342,32 @@ private slots:
         QCOMPARE(s.total->DecimalValue().ToDouble(), 30 * 45.0);
     }
 
+    // Figures handed over as text are summed as the numbers they spell, exponents included; one
+    // that does not fit ends the run with an error rather than a wrong total.
+    void sumOfFigureText_data()
+    {
+        QTest::addColumn<QStringList>("figures");
+        QTest::addColumn<QString>("total");    // empty: the run fails
+        QTest::newRow("plain and exponents") << QStringList{"1.5E+3", "2.5e-1", "0.125"} << "1.500,375";
+        QTest::newRow("binary noise") << QStringList{"10", "5.55111512312578e-17"} << "10,000";
+        QTest::newRow("out of range") << QStringList{"1", "1E+40"} << "";
+        QTest::newRow("past the length budget") << QStringList{"1", "0." + QString(200, '0') + "1"} << "";
+    }
+    void sumOfFigureText()
+    {
+        QFETCH(QStringList, figures);
+        QFETCH(QString, total);
+        SampleReport s;
+        s.report.Summary()->AddDBCalc("notes", "NOTE", 0, 1, 30, 4, TRFont::Make(8), TRAlignment::Right, "#,0.000");
+        for (int i = 0; i < figures.size(); ++i) s.pipe.AddRow({"A", QString("A%1").arg(i), 1.0, figures.at(i)});
+        if (total.isEmpty()) {
+            QVERIFY_THROWS_EXCEPTION(Exception, s.report.Generate());
+            return;
+        }
+        auto doc = s.report.Generate();
+        QCOMPARE(findText(*doc, total).size(), 1);
+    }
+
     void unknownBreakFieldRaises()
     {
         SampleReport s;
