@@ -8,6 +8,7 @@
 
 namespace {
 using Units = __int128;
+using Magnitude = unsigned __int128;
 
 constexpr Units pow10(int n)
 {
@@ -18,6 +19,12 @@ constexpr Units pow10(int n)
 constexpr Units kScale = pow10(TDecimal::Places);
 // Beyond this a product with 10^9 could overflow while formatting or dividing.
 constexpr Units kLimit = pow10(27) * kScale;
+
+// Number text from outside longer than this is refused before it is read: the longest a
+// database spells a figure (40 digits, sign, point, exponent) fits many times over.
+constexpr qsizetype kMaxTextChars = 128;
+// An exponent this large already takes any nonzero digit out of range or below the ninth place.
+constexpr int kExponentCap = 100000;
 
 [[noreturn]] void outOfRange() { throw Exception(QStringLiteral("Valor numérico fora do intervalo")); }
 
@@ -57,6 +64,41 @@ Units roundUnits(Units u, int decimals)
     const Units a = u < 0 ? -u : u;
     const Units r = (a + half) / step * step;
     return u < 0 ? -r : r;
+}
+
+// A product of two 128-bit magnitudes, in two halves.
+struct Product {
+    Magnitude high = 0, low = 0;
+};
+
+Product multiply(Magnitude a, Magnitude b)
+{
+    const Magnitude mask = ~std::uint64_t(0);
+    const Magnitude a0 = a & mask, a1 = a >> 64, b0 = b & mask, b1 = b >> 64;
+    const Magnitude p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+    const Magnitude middle = (p00 >> 64) + (p01 & mask) + (p10 & mask);
+    return {p11 + (p01 >> 64) + (p10 >> 64) + (middle >> 64), (p00 & mask) | (middle << 64)};
+}
+
+// n ÷ d rounded half away from zero, for d below 2^127; false when the quotient reaches `limit`.
+bool divideRounded(const Product &n, Magnitude d, Magnitude limit, Magnitude *quotient)
+{
+    // A high half of d or more means a quotient of 2^128 or more.
+    if (n.high >= d) return false;
+    Magnitude rem = n.high, q = 0;
+    for (int bit = 127; bit >= 0; --bit) {
+        rem = (rem << 1) | ((n.low >> bit) & 1);    // rem < d < 2^127: no carry out
+        q <<= 1;
+        if (rem >= d) {
+            rem -= d;
+            q |= 1;
+        }
+    }
+    if (q >= limit) return false;
+    if (rem * 2 >= d) ++q;
+    if (q >= limit) return false;
+    *quotient = q;
+    return true;
 }
 
 std::string unitsText(Units a)
@@ -113,41 +155,60 @@ TDecimal TDecimal::FromDouble(double v)
 
 TDecimal TDecimal::FromText(const QString &text, bool *ok)
 {
-    const QByteArray t = text.trimmed().toLatin1();
+    if (ok) *ok = false;
+    const QStringView t = QStringView(text).trimmed();
+    if (t.size() > kMaxTextChars)
+        throw Exception(QStringLiteral("Texto numérico longo demais: %1 caracteres, no máximo %2")
+                                .arg(t.size())
+                                .arg(kMaxTextChars));
+    auto digit = [&](qsizetype at) { return at < t.size() && t[at] >= u'0' && t[at] <= u'9'; };
     TDecimal r;
-    int i = 0;
+    qsizetype i = 0;
     bool negative = false;
-    if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
-    std::string digits;
-    int fraction = 0;
+    if (i < t.size() && (t[i] == u'-' || t[i] == u'+')) negative = t[i++] == u'-';
+    std::string digits;      // from the first nonzero one
+    int fraction = 0;        // digits after the point
     bool point = false, any = false;
     for (; i < t.size(); ++i) {
-        const char c = t[i];
-        if (c == '.' && !point) {
+        if (t[i] == u'.' && !point) {
             point = true;
-        } else if (c >= '0' && c <= '9') {
+        } else if (digit(i)) {
             any = true;
-            if (digits.empty() && c == '0' && !point) continue;
-            if (digits.size() >= 40) break;    // more digits than any figure carries
-            digits.push_back(c);
             if (point) ++fraction;
+            if (digits.empty() && t[i] == u'0') continue;
+            digits.push_back(char(t[i].unicode()));
         } else {
             break;
         }
     }
-    const bool valid = any && i == t.size();
-    if (ok) *ok = valid;
-    if (!valid) return r;
-    if (digits.empty()) return r;
-    r.m_units = fromDigits(digits.data(), int(digits.size()), -fraction, negative);
+    int exponent = 0;
+    if (any && i < t.size() && (t[i] == u'e' || t[i] == u'E')) {
+        ++i;
+        bool below = false;
+        if (i < t.size() && (t[i] == u'-' || t[i] == u'+')) below = t[i++] == u'-';
+        any = digit(i);
+        for (; digit(i); ++i)
+            if (exponent < kExponentCap) exponent = exponent * 10 + (t[i].unicode() - u'0');
+        if (below) exponent = -exponent;
+    }
+    if (!any || i != t.size()) return r;
+    if (!digits.empty()) r.m_units = fromDigits(digits.data(), int(digits.size()), exponent - fraction, negative);
+    if (ok) *ok = true;
     return r;
 }
 
 TDecimal TDecimal::FromVariant(const QVariant &v)
 {
     switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong:
+    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::Long: case QMetaType::Short:
+    case QMetaType::SChar: case QMetaType::Char:
         return FromInt(v.toLongLong());
+    case QMetaType::UInt: case QMetaType::ULongLong: case QMetaType::ULong: case QMetaType::UShort:
+    case QMetaType::UChar: {
+        TDecimal r;
+        r.m_units = Units(v.toULongLong()) * kScale;
+        return r;
+    }
     case QMetaType::QString: case QMetaType::QByteArray: {
         bool ok = false;
         const TDecimal d = FromText(v.toString(), &ok);
@@ -201,17 +262,16 @@ TDecimal TDecimal::MulDiv(const TDecimal &a, long long factor, const TDecimal &b
     if (b.m_units == 0) throw Exception(QStringLiteral("Divisão por zero"));
     if (decimals > Places) decimals = Places;
     if (decimals < 0) decimals = 0;
-    // q = a × factor × 10^decimals ÷ b, in whole units of the last place kept.
-    Units num;
-    if (__builtin_mul_overflow(a.m_units, Units(factor), &num)
-        || __builtin_mul_overflow(num, pow10(decimals), &num))
-        outOfRange();
-    const bool negative = (num < 0) != (b.m_units < 0);
-    const Units n = num < 0 ? -num : num;
-    const Units d = b.m_units < 0 ? -b.m_units : b.m_units;
-    Units q = n / d;
-    if ((n % d) * 2 >= d) ++q;
+    // q = |a| × |factor| × 10^decimals ÷ |b| in whole units of the last place kept. The product
+    // takes up to 213 bits, so it is held in two halves; the quotient must stay in range.
+    auto magnitude = [](Units u) { return u < 0 ? Magnitude(-u) : Magnitude(u); };
+    const Magnitude scale = Magnitude(pow10(Places - decimals));
+    const Product n = multiply(magnitude(a.m_units), magnitude(Units(factor)) * Magnitude(pow10(decimals)));
+    Magnitude q = 0;
+    if (!divideRounded(n, magnitude(b.m_units), Magnitude(kLimit) / scale, &q)) outOfRange();
+    const bool negative = ((a.m_units < 0) != (factor < 0)) != (b.m_units < 0);
     TDecimal r;
-    r.m_units = (negative ? -q : q) * pow10(Places - decimals);
+    r.m_units = Units(q * scale);
+    if (negative) r.m_units = -r.m_units;
     return r;
 }

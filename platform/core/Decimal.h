@@ -20,10 +20,12 @@ public:
     // The double's shortest round-trip text, rounded half away from zero to nine places.
     // Raises Exception for NaN, infinity and magnitudes of 1e27 or more.
     static TDecimal FromDouble(double v);
-    // Plain decimal text ("-1234.5678", "12", ".5"); ok=false when it is not one.
+    // Decimal text, with or without an exponent ("-1234.5678", ".5", "1.5E+3"), as the number it
+    // spells, rounded half away from zero to nine places; ok=false when it is no number. Raises
+    // Exception for magnitudes of 1e27 or more and for text past 128 characters.
     static TDecimal FromText(const QString &text, bool *ok = nullptr);
     // A figure as the database hands it over: whole numbers and decimal text exactly, a double
-    // by its shortest decimal text; null and text that is no number give 0.
+    // by its shortest decimal text; null and text that is no number give 0. Raises as FromText.
     static TDecimal FromVariant(const QVariant &v);
 
     // The nearest double.
@@ -47,7 +49,8 @@ public:
     friend bool operator!=(const TDecimal &a, const TDecimal &b) { return a.m_units != b.m_units; }
     friend bool operator<(const TDecimal &a, const TDecimal &b) { return a.m_units < b.m_units; }
 
-    // a × factor ÷ b, rounded half away from zero to `decimals` places; b must not be zero.
+    // a × factor ÷ b, rounded half away from zero to `decimals` places. Raises Exception when b is
+    // zero or the quotient is 1e27 or more.
     static TDecimal MulDiv(const TDecimal &a, long long factor, const TDecimal &b, int decimals);
 
 private:

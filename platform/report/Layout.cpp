@@ -196,6 +196,50 @@ QStringList TReportLayout::wrap(int font, const QString &text, double widthMM)
     t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QStringList out;
     const double limit = widthMM + kEps;
+    auto fits = [&](const QString &word, qsizetype from, qsizetype n) {
+        return textWidth(font, word.mid(from, n)) <= limit;
+    };
+    // A cut at `p` would split one character: a surrogate pair, a letter and its marks, a
+    // joined sequence.
+    auto inside = [](const QString &word, qsizetype p) {
+        const QChar c = word.at(p), before = word.at(p - 1);
+        if (c.isLowSurrogate() && before.isHighSurrogate()) return true;
+        if (c.unicode() == 0x200d || before.unicode() == 0x200d) return true;
+        const char32_t code = c.isHighSurrogate() && p + 1 < word.size() && word.at(p + 1).isLowSurrogate()
+            ? QChar::surrogateToUcs4(c, word.at(p + 1))
+            : c.unicode();
+        const QChar::Category kind = QChar::category(code);
+        return kind == QChar::Mark_NonSpacing || kind == QChar::Mark_SpacingCombining || kind == QChar::Mark_Enclosing;
+    };
+    // A word wider than the box is broken where it reaches the edge: each piece the longest
+    // run of whole characters that fits, one at least. The fit is found by doubling, then
+    // halving, so a piece costs its own length times its logarithm, whatever the word's length.
+    // Returns the last piece, which fits.
+    auto breakWord = [&](const QString &word) {
+        qsizetype at = 0;
+        for (;;) {
+            const qsizetype rest = word.size() - at;
+            qsizetype fit = 0, over = 1;
+            while (fits(word, at, over)) {
+                if (over == rest) return word.mid(at);
+                fit = over;
+                over = std::min(over * 2, rest);
+            }
+            while (over - fit > 1) {
+                const qsizetype half = fit + (over - fit) / 2;
+                (fits(word, at, half) ? fit : over) = half;
+            }
+            // Back to the start of a split character, or past its end when it is the first
+            // and alone wider than the box.
+            qsizetype cut = at + std::max<qsizetype>(fit, 1);
+            while (cut > at && cut < word.size() && inside(word, cut)) --cut;
+            if (cut == at)
+                for (cut = at + 1; cut < word.size() && inside(word, cut);) ++cut;
+            if (cut >= word.size()) return word.mid(at);
+            out << word.mid(at, cut - at);
+            at = cut;
+        }
+    };
     for (const QString &para : t.split(QLatin1Char('\n'))) {
         if (para.trimmed().isEmpty()) {
             out << QString();
@@ -210,14 +254,7 @@ QStringList TReportLayout::wrap(int font, const QString &text, double widthMM)
                 continue;
             }
             if (!line.isEmpty()) out << line;
-            line = word;
-            // A word wider than the box is broken where it reaches the edge.
-            while (line.size() > 1 && textWidth(font, line) > limit) {
-                int n = line.size() - 1;
-                while (n > 1 && textWidth(font, line.left(n)) > limit) --n;
-                out << line.left(n);
-                line = line.mid(n);
-            }
+            line = textWidth(font, word) <= limit ? word : breakWord(word);
         }
         out << line;
     }

@@ -9,7 +9,9 @@
 #include <QFontMetricsF>
 #include <QIODevice>
 #include <QImage>
+#include <QGlyphRun>
 #include <QRawFont>
+#include <QTextLayout>
 
 #include <zlib.h>
 
@@ -154,7 +156,15 @@ private:
     void setFill(QRgb c);
     void setStroke(QRgb c);
     void setAlpha(int a);
+    void selectFont(int f, double size);
     int font(int docFont);
+    int fontFile(const QRawFont &face, const QString &family);
+    int sizedFont(int file, double size);
+    struct Fallback {
+        int font = -1;      // index in m_fonts; -1: no face has the character
+        quint16 glyph = 0;
+    };
+    Fallback fallback(int docFont, char32_t codePoint);
     int image(int docImage);
     double X(double mm) const { return mm * kPtPerMm; }
     double Y(double mm) const { return m_pageHeight - mm * kPtPerMm; }
@@ -184,8 +194,14 @@ private:
     std::vector<int> m_docImageToPdf;   // document picture -> object number
     std::map<int, int> m_imageObjects;  // object number -> resource index
     std::map<int, int> m_alphas;        // alpha -> used
+    std::map<std::pair<int, char32_t>, Fallback> m_fallbacks;   // by document font and character
     QString m_text;
-    std::vector<std::pair<quint16, double>> m_glyphs;   // glyph, layout advance (pt, < 0: font's own)
+    struct Glyph {
+        quint16 id;
+        double advance;     // the layout's (pt); negative: the font's own
+        int font;           // index in m_fonts
+    };
+    std::vector<Glyph> m_glyphs;
 };
 
 int TPdfWriterState::beginObject(int number)
@@ -270,6 +286,18 @@ void TPdfWriterState::rect(double x, double y, double w, double h, const char *o
     m_content += '\n';
 }
 
+void TPdfWriterState::selectFont(int f, double size)
+{
+    if (m_gs.font == f && m_gs.fontSize == size) return;
+    m_gs.font = f;
+    m_gs.fontSize = size;
+    m_content += "/F";
+    appendInt(m_content, f);
+    m_content += ' ';
+    appendNumber(m_content, size, 3);
+    m_content += " Tf\n";
+}
+
 int TPdfWriterState::font(int docFont)
 {
     if (size_t(docFont) < m_docFontToPdf.size() && m_docFontToPdf[size_t(docFont)] >= 0)
@@ -280,29 +308,64 @@ int TPdfWriterState::font(int docFont)
     const QRawFont screen = QRawFont::fromFont(fe.font);
     if (!screen.isValid())
         throw Exception(QStringLiteral("A fonte \"%1\" não pôde ser usada no PDF.").arg(fe.spec.family));
-    const QString face = screen.familyName() + QChar(0x1f) + screen.styleName() + QChar(0x1f)
-        + QString::number(int(screen.weight())) + QChar(0x1f) + QString::number(int(screen.style()));
-    auto hit = m_fileByFace.find(face);
-    int file;
-    if (hit != m_fileByFace.end()) {
-        file = hit->second;
-    } else {
-        file = int(m_files.size());
-        m_files.push_back(std::make_unique<TPdfFont>(TPdfFont::WithTables(screen, fe.spec.family), fe.spec.family));
-        m_fileByFace.emplace(face, file);
-    }
-    const auto key = std::make_pair(file, fe.spec.size);
+    const int f = sizedFont(fontFile(screen, fe.spec.family), fe.spec.size);
+    m_docFontToPdf[size_t(docFont)] = f;
+    return f;
+}
+
+int TPdfWriterState::fontFile(const QRawFont &face, const QString &family)
+{
+    const QString key = face.familyName() + QChar(0x1f) + face.styleName() + QChar(0x1f)
+        + QString::number(int(face.weight())) + QChar(0x1f) + QString::number(int(face.style()));
+    auto hit = m_fileByFace.find(key);
+    if (hit != m_fileByFace.end()) return hit->second;
+    m_files.push_back(std::make_unique<TPdfFont>(TPdfFont::WithTables(face, family), family));
+    m_fileByFace.emplace(key, int(m_files.size() - 1));
+    return int(m_files.size() - 1);
+}
+
+int TPdfWriterState::sizedFont(int file, double size)
+{
+    const auto key = std::make_pair(file, size);
     auto sized = m_fontBySize.find(key);
     if (sized == m_fontBySize.end()) {
         Font f;
         f.file = file;
-        f.size = fe.spec.size;
+        f.size = size;
         f.widths.assign(m_files[size_t(file)]->GlyphCount(), -1.0);
         sized = m_fontBySize.emplace(key, int(m_fonts.size())).first;
         m_fonts.push_back(std::move(f));
     }
-    m_docFontToPdf[size_t(docFont)] = sized->second;
     return sized->second;
+}
+
+TPdfWriterState::Fallback TPdfWriterState::fallback(int docFont, char32_t codePoint)
+{
+    const auto key = std::make_pair(docFont, codePoint);
+    auto hit = m_fallbacks.find(key);
+    if (hit != m_fallbacks.end()) return hit->second;
+    // The face the screen draws the character with: Qt lays it out in the item's font and
+    // picks it from that font's fallback families.
+    const TReportDocument::FontEntry &fe = m_doc.m_fonts.at(size_t(docFont));
+    QTextLayout layout(QString::fromUcs4(&codePoint, 1), fe.font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    Fallback found;
+    const QRawFont face = runs.isEmpty() ? QRawFont() : runs.first().rawFont();
+    if (face.isValid() && face.supportsCharacter(codePoint)) {
+        try {
+            const int file = fontFile(face, face.familyName());
+            const quint16 glyph = m_files[size_t(file)]->Glyph(codePoint);
+            if (glyph) found = {sizedFont(file, fe.spec.size), glyph};
+        } catch (const Exception &) {
+            // A face that cannot be embedded leaves the character to the missing-glyph box, as
+            // before; the rest of the document is still written.
+        }
+    }
+    m_fallbacks.emplace(key, found);
+    return found;
 }
 
 void TPdfWriterState::text(const TDrawItem &it, std::vector<std::array<double, 4>> &underlines)
@@ -311,8 +374,8 @@ void TPdfWriterState::text(const TDrawItem &it, std::vector<std::array<double, 4
     if (m_text.isEmpty() || qAlpha(it.color) == 0) return;
     const TReportDocument::FontEntry &fe = m_doc.m_fonts.at(it.font);
     const int f = font(it.font);
-    Font &sized = m_fonts[size_t(f)];
-    TPdfFont &pdf = *m_files[size_t(sized.file)];
+    // Held by pointer: looking up a fallback face may add to the fonts.
+    TPdfFont &pdf = *m_files[size_t(m_fonts[size_t(f)].file)];
     // Measuring first also fills the font's per-character advances used below.
     const double w = m_doc.TextWidth(it.font, m_text);
     const double x = X(m_doc.ItemTextX(it, m_text));
@@ -329,7 +392,17 @@ void TPdfWriterState::text(const TDrawItem &it, std::vector<std::array<double, 4
             ++i;
         }
         const bool measured = cp < fe.advances.size() && fe.advances[cp] >= 0;
-        m_glyphs.push_back({pdf.Glyph(cp), measured ? fe.advances[cp] * kPtPerMm : -1.0});
+        Glyph g{pdf.Glyph(cp), measured ? fe.advances[cp] * kPtPerMm : -1.0, f};
+        // A character the face lacks is shown in the face the screen falls back to, so it
+        // prints and copies as the character rather than an empty box.
+        if (g.id == 0 && cp >= 0x20) {
+            const Fallback other = fallback(it.font, cp);
+            if (other.font >= 0) {
+                g.id = other.glyph;
+                g.font = other.font;
+            }
+        }
+        m_glyphs.push_back(g);
     }
 
     const bool clip = !it.autoSize && w > it.w + 0.05;
@@ -346,15 +419,7 @@ void TPdfWriterState::text(const TDrawItem &it, std::vector<std::array<double, 4
         m_lineX = m_lineY = 0;
     }
     setFill(it.color);
-    if (m_gs.font != f || m_gs.fontSize != size) {
-        m_gs.font = f;
-        m_gs.fontSize = size;
-        m_content += "/F";
-        appendInt(m_content, f);
-        m_content += ' ';
-        appendNumber(m_content, size, 3);
-        m_content += " Tf\n";
-    }
+    selectFont(m_glyphs.front().font, size);
     appendNumber(m_content, x - m_lineX, 2);
     m_content += ' ';
     appendNumber(m_content, baseline - m_lineY, 2);
@@ -362,44 +427,57 @@ void TPdfWriterState::text(const TDrawItem &it, std::vector<std::array<double, 4
     m_lineX = x;
     m_lineY = baseline;
 
-    // One string for the run. A glyph's width is the layout's advance for it; should one
-    // glyph stand for characters of different advances, a correction between glyphs keeps
-    // each one where the screen has it.
-    const size_t start = m_content.size();
-    m_content += " [(";
-    bool corrected = false;
+    // One string for each face in the run, mostly one. A glyph's width is the layout's advance
+    // for it; should one glyph stand for characters of different advances, a correction
+    // between glyphs keeps each one where the screen has it.
     double layoutPen = 0, pdfPen = 0;
-    for (const auto &[g, advance] : m_glyphs) {
-        const double drift = layoutPen - pdfPen;
-        if (std::abs(drift) > kDriftPt) {
-            m_content += ')';
-            appendNumber(m_content, -drift * 1000 / size, 1);
-            m_content += '(';
-            pdfPen = layoutPen;
-            corrected = true;
+    for (size_t from = 0, to = 0; from < m_glyphs.size(); from = to) {
+        const int runFont = m_glyphs[from].font;
+        for (to = from + 1; to < m_glyphs.size() && m_glyphs[to].font == runFont;) ++to;
+        if (from > 0) {
+            m_content += '\n';
+            selectFont(runFont, size);
         }
-        for (const char b : {char(g >> 8), char(g & 0xff)}) {
-            if (b == '(' || b == ')' || b == '\\') m_content += '\\';
-            if (b == '\r') m_content += "\\r";
-            else if (b == '\n') m_content += "\\n";
-            else m_content += b;
+        Font &face = m_fonts[size_t(runFont)];
+        const TPdfFont &file = *m_files[size_t(face.file)];
+        const size_t start = m_content.size();
+        m_content += " [(";
+        bool corrected = false;
+        for (size_t i = from; i < to; ++i) {
+            const quint16 g = m_glyphs[i].id;
+            const double advance = m_glyphs[i].advance;
+            const double drift = layoutPen - pdfPen;
+            if (std::abs(drift) > kDriftPt) {
+                m_content += ')';
+                appendNumber(m_content, -drift * 1000 / size, 1);
+                m_content += '(';
+                pdfPen = layoutPen;
+                corrected = true;
+            }
+            for (const char b : {char(g >> 8), char(g & 0xff)}) {
+                if (b == '(' || b == ')' || b == '\\') m_content += '\\';
+                if (b == '\r') m_content += "\\r";
+                else if (b == '\n') m_content += "\\n";
+                else m_content += b;
+            }
+            double &width = face.widths[g];
+            if (width < 0) width = advance >= 0 ? std::round(advance * 1e6 / size) / 1000 : file.Width(g);
+            const double own = width * size / 1000;
+            pdfPen += own;
+            layoutPen += advance >= 0 ? advance : own;
         }
-        double &width = sized.widths[g];
-        if (width < 0) width = advance >= 0 ? std::round(advance * 1e6 / size) / 1000 : pdf.Width(g);
-        const double own = width * size / 1000;
-        pdfPen += own;
-        layoutPen += advance >= 0 ? advance : own;
+        if (corrected) {
+            m_content += ")] TJ";
+        } else {
+            // No correction: a plain show, without the array.
+            m_content.erase(start + 1, 1);
+            m_content += ") Tj";
+        }
     }
-    if (corrected) {
-        m_content += ")] TJ\n";
-    } else {
-        // No correction: a plain show, without the array.
-        m_content.erase(start + 1, 1);
-        m_content += ") Tj\n";
-    }
+    m_content += '\n';
 
     if (fe.spec.underline) {
-        Font &uf = sized;
+        Font &uf = m_fonts[size_t(f)];
         if (uf.underlineWidth <= 0) {
             QImage ref(1, 1, QImage::Format_RGB32);
             ref.setDotsPerMeterX(int(1200 / 0.0254 + 0.5));

@@ -169,6 +169,8 @@ void TReportDocument::RenderPage(int index, QPainter &painter, double dpi, QPoin
                     const QList<quint32> one = rf.glyphIndexesForString(QString(text.at(i)));
                     g = one.isEmpty() ? 0 : one.first();
                 }
+                // A character the face lacks: Qt's own drawing takes it from a fallback face.
+                if (g == 0 && u >= 0x20) { cached = false; break; }
                 glyphs[i] = g;
                 positions[i] = QPointF(X(pen), baseline);
                 pen += fe.advances[u] >= 0 ? fe.advances[u] : TextWidth(it.font, QString(text.at(i)));

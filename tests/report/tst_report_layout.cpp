@@ -4,6 +4,7 @@
 #include "platform/report/LayoutTable.h"
 
 #include <QLocale>
+#include <QTextBoundaryFinder>
 #include <QtTest>
 
 class TestReportLayout : public QObject {
@@ -163,6 +164,64 @@ private slots:
         for (const TDrawItem &it : doc->Page(0).items)
             if (it.kind == TDrawItem::Line && it.x == 10.f && it.y == 24.f) lineBottom = it.y + it.h;
         QCOMPARE(lineBottom, double(a2.y) + 5);
+    }
+
+    // A word wider than its memo is cut into lines that each fit and, but for the last, would
+    // not fit with one more character; no cut falls inside a character and nothing is lost.
+    void longWordWraps_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<double>("width");
+        QTest::newRow("letters") << QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789").repeated(30) << 30.0;
+        QTest::newRow("narrow and wide") << QStringLiteral("iiiWWWWlMm.j%").repeated(80) << 30.0;
+        QTest::newRow("marks and pairs")
+            << QString::fromUtf8("Açouguee\xcc\x81\xf0\x9f\x98\x80\xf0\x9d\x90\x80\xf0\x9d\x90\x81x\xcc\xa3\xcc\x87").repeated(50)
+            << 30.0;
+        QTest::newRow("pairs only") << QString::fromUtf8("\xf0\x9d\x90\x80\xf0\x9d\x90\x81").repeated(200) << 30.0;
+        QTest::newRow("characters wider than the box") << QString::fromUtf8("WWe\xcc\x81\xcc\x81W") << 1.0;
+    }
+    void longWordWraps()
+    {
+        QFETCH(QString, word);
+        QFETCH(double, width);
+        TMemoryPipeline pipe{{{"NOTE", TPipelineFieldType::String}}};
+        pipe.AddRow({word});
+        TReport report;
+        report.SetDataPipeline(&pipe);
+        report.PageSetup().SetPaper(60, 4000);
+        report.PageSetup().SetMargins(5);
+        report.Detail()->SetHeight(4);
+        auto *memo = report.Detail()->Add<TRMemo>("note");
+        memo->SetField("NOTE");
+        memo->SetBounds(0, 0, width, 4);
+        memo->SetFont(TRFont::Make(8));
+        auto doc = report.Generate();
+        QCOMPARE(doc->PageCount(), 1);
+        QStringList lines;
+        int font = -1;
+        for (const TDrawItem &it : doc->Page(0).items)
+            if (it.kind == TDrawItem::Text) {
+                lines << it.text;
+                font = it.font;
+            }
+        QCOMPARE(lines.join(QString()), word);
+        QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, word);
+        qsizetype at = 0;
+        for (int i = 0; i < lines.size(); ++i) {
+            const QString &line = lines.at(i);
+            const QString where = QString("line %1 of %2: %3").arg(i + 1).arg(lines.size()).arg(line);
+            QVERIFY2(!line.isEmpty(), qPrintable(where));
+            characters.setPosition(at);
+            const bool alone = characters.toNextBoundary() == at + line.size();
+            // A single character wider than the box stands alone on its line.
+            QVERIFY2(doc->TextWidth(font, line) <= width + 1e-6 || alone, qPrintable(where));
+            at += line.size();
+            if (i + 1 == lines.size()) break;
+            characters.setPosition(at);
+            QVERIFY2(characters.isAtBoundary(), qPrintable(where));
+            const qsizetype next = characters.toNextBoundary();
+            QVERIFY2(doc->TextWidth(font, line + word.mid(at, next - at)) > width, qPrintable(where));
+        }
     }
 
     void pageNofM()
@@ -340,6 +399,32 @@ private slots:
         }
         QCOMPARE(s.report.Generate()->PageCount(), pages);
         QCOMPARE(s.total->DecimalValue().ToDouble(), 30 * 45.0);
+    }
+
+    // Figures handed over as text are summed as the numbers they spell, exponents included; one
+    // that does not fit ends the run with an error rather than a wrong total.
+    void sumOfFigureText_data()
+    {
+        QTest::addColumn<QStringList>("figures");
+        QTest::addColumn<QString>("total");    // empty: the run fails
+        QTest::newRow("plain and exponents") << QStringList{"1.5E+3", "2.5e-1", "0.125"} << "1.500,375";
+        QTest::newRow("binary noise") << QStringList{"10", "5.55111512312578e-17"} << "10,000";
+        QTest::newRow("out of range") << QStringList{"1", "1E+40"} << "";
+        QTest::newRow("past the length budget") << QStringList{"1", "0." + QString(200, '0') + "1"} << "";
+    }
+    void sumOfFigureText()
+    {
+        QFETCH(QStringList, figures);
+        QFETCH(QString, total);
+        SampleReport s;
+        s.report.Summary()->AddDBCalc("notes", "NOTE", 0, 1, 30, 4, TRFont::Make(8), TRAlignment::Right, "#,0.000");
+        for (int i = 0; i < figures.size(); ++i) s.pipe.AddRow({"A", QString("A%1").arg(i), 1.0, figures.at(i)});
+        if (total.isEmpty()) {
+            QVERIFY_THROWS_EXCEPTION(Exception, s.report.Generate());
+            return;
+        }
+        auto doc = s.report.Generate();
+        QCOMPARE(findText(*doc, total).size(), 1);
     }
 
     void unknownBreakFieldRaises()

@@ -109,6 +109,62 @@ private slots:
         QVERIFY(text.contains(QString::fromUtf8("Ação15")));
     }
 
+    // Characters the report's face lacks are drawn, on the screen and in the PDF alike, in the
+    // face the screen falls back to, and come back from the PDF's text. A character that no face
+    // has is the reference: drawn at whole millimetres, its missing-glyph box is the same picture
+    // wherever it stands, and a character drawn from a fallback face is not that picture.
+    void fallbackFace_data()
+    {
+        QTest::addColumn<bool>("pdf");
+        QTest::newRow("screen") << false;
+        QTest::newRow("PDF") << true;
+    }
+    void fallbackFace()
+    {
+        QFETCH(bool, pdf);
+        const QString label = QString::fromUtf8("Açougue 牛肉 ✓");
+        const QChar none(0x0378);    // unassigned: no face has it
+        SampleReport s;
+        const TRFont f = TRFont::Make(12);
+        s.report.Header()->AddLabel("mixed", label, 40, 0, 40, 5, f);
+        const QStringList cells = {none, none, QString::fromUtf8("✓"), QString::fromUtf8("牛")};
+        s.report.Summary()->SetHeight(10);
+        for (int i = 0; i < cells.size(); ++i)
+            s.report.Summary()->AddLabel(QString("c%1").arg(i), cells.at(i), 10 * i, 2, 8, 6, f);
+        s.addGroup("A", 1);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("fallback.pdf");
+        s.report.PrintToPdf(path);
+        const TReportDocument &doc = *s.report.Document();
+        QCOMPARE(doc.PageCount(), 1);
+        constexpr int dpi = 254;    // ten pixels a millimetre
+        QImage page;
+        if (pdf) {
+            const QString text = run("pdftotext", {path, "-"});
+            QVERIFY2(text.contains(label), qPrintable(text));
+            QString errors;
+            run("pdftoppm", {"-r", QString::number(dpi), "-png", "-singlefile", path, dir.filePath("page")}, &errors);
+            QVERIFY2(errors.isEmpty(), qPrintable(errors));
+            page = QImage(dir.filePath("page.png"));
+        } else {
+            page = doc.PageImage(0, dpi);
+        }
+        QVERIFY(!page.isNull());
+        page = page.convertToFormat(QImage::Format_Grayscale8);
+        QList<QImage> drawn;
+        for (const auto &r : doc.PageTextRuns(0))
+            if (cells.contains(r.text)) drawn << page.copy(qRound(r.x * 10), qRound(r.y * 10), 80, 60);
+        QCOMPARE(drawn.size(), cells.size());
+        // The reference is drawn, and is the same picture in both places.
+        int ink = 0;
+        for (int y = 0; y < drawn[0].height(); ++y)
+            for (int x = 0; x < drawn[0].width(); ++x) ink += qGray(drawn[0].pixel(x, y)) < 128;
+        QVERIFY(ink > 20);
+        QCOMPARE(drawn[1], drawn[0]);
+        QVERIFY2(drawn[2] != drawn[0], "the check mark is the missing-glyph box");
+        QVERIFY2(drawn[3] != drawn[0], "the ideograph is the missing-glyph box");
+    }
+
     // TrueType faces go in as subsets, PostScript-outline ones whole; either way the text
     // comes back with its accents and readers draw it without complaint.
     void pdfFontKinds_data()
