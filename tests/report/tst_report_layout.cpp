@@ -396,19 +396,23 @@ private slots:
         QTest::addColumn<bool>("keep");
         QTest::addColumn<bool>("orphans");
         QTest::addColumn<bool>("sub");
-        QTest::newRow("plain") << false << false << false;
-        QTest::newRow("keep together") << true << false << false;
-        QTest::newRow("no orphans, summary sub-report") << false << true << true;
-        QTest::newRow("everything") << true << true << true;
+        QTest::addColumn<bool>("widows");
+        QTest::newRow("plain") << false << false << false << false;
+        QTest::newRow("keep together") << true << false << false << false;
+        QTest::newRow("no orphans, summary sub-report") << false << true << true << false;
+        QTest::newRow("footers kept with their rows") << false << false << false << true;
+        QTest::newRow("everything") << true << true << true << true;
     }
     void stepsMatchOneRun()
     {
         QFETCH(bool, keep);
         QFETCH(bool, orphans);
         QFETCH(bool, sub);
+        QFETCH(bool, widows);
         SampleReport s;
         s.group->SetKeepTogether(keep);
         s.group->SetPreventOrphans(orphans);
+        s.group->SetPreventWidows(widows);
         // Groups of 1 to 17 rows: some fit the rest of a page, some move, one is taller than a page.
         for (int g = 0; g < 40; ++g) s.addGroup(QString("G%1").arg(g), 1 + g * 7 % 17);
         s.addGroup("TALL", 30);
@@ -429,6 +433,11 @@ private slots:
         const auto whole = s.report.Generate();
         const int pages = whole->PageCount();
         QVERIFY(pages > 10);
+        // Unless footers keep with their rows, some group sum (0.5 mm into its band) starts a page.
+        int sumsOnTop = 0;
+        for (int p = 0; p < pages; ++p)
+            for (const auto &r : whole->PageTextRuns(p)) sumsOnTop += r.y == 20.5;
+        QCOMPARE(sumsOnTop > 0, !widows);
 
         auto run = s.report.StartGeneration();
         auto doc = run->Document();
@@ -495,10 +504,10 @@ private slots:
             {"", Kind::Band, "hdr", nullptr, 0, 0, 0, 10, {}, TRAlignment::Left, nullptr, None, TBandKind::PageHeader},
             {"hdr", Kind::Label, "title", "Título", 10, 1, 30, 0, {9, Bold}, TRAlignment::Right},
             {"hdr", Kind::Shape, "box", "silver", 50, 1, 10, 5, {}, TRAlignment::Left, nullptr, NoOutline},
-            {"", Kind::Group, "grp", "G", 0, 0, 0, 0, {}, TRAlignment::Left, nullptr, KeepTogether},
+            {"", Kind::Group, "grp", "G", 0, 0, 0, 0, {}, TRAlignment::Left, nullptr, KeepTogether | PreventWidows},
             {"grp", Kind::Band, "grpFoot", nullptr, 0, 0, 0, 5, {}, TRAlignment::Left, nullptr, None, TBandKind::GroupFooter},
             {"", Kind::Band, "det", nullptr, 0, 0, 0, 4, {}, TRAlignment::Left, nullptr, None, TBandKind::Detail},
-            {"det", Kind::DBText, "g", "G", 0, 0, 10, 0, {8}, TRAlignment::Left, nullptr, SuppressRepeated},
+            {"det", Kind::DBText, "g", "G", 0, 0, 10, 0, {8}, TRAlignment::Left, nullptr, SuppressRepeated, TBandKind::Detail, "grp"},
             {"det", Kind::DBText, "val", "VAL", 20, 0, 20, 0, {8}, TRAlignment::Right, "#,0.00;-#,0.00"},
             {"det", Kind::VLine, nullptr, nullptr, 0, 0, 0, 4, {}, TRAlignment::Left, nullptr, FullHeight},
             {"grpFoot", Kind::DBCalc, "sumG", "VAL", 20, 0, 20, 0, {8, Bold}, TRAlignment::Right, "#,0.00;-#,0.00"},
@@ -516,6 +525,8 @@ private slots:
         b.Report("child")->SetDataPipeline(&second);
         QCOMPARE(b.Band("grpFoot"), b.Group("grp")->Footer());
         QVERIFY(b.Group("grp")->KeepTogether());
+        QVERIFY(b.Group("grp")->PreventWidows());
+        QCOMPARE(b.Get<TRDBText>("g")->ReprintGroup(), b.Group("grp"));
         QCOMPARE(b.Get<TRDBCalc>("sumG")->ResetGroup(), b.Group("grp"));
         QCOMPARE(b.Get<TRDBCalc>("total")->ResetGroup(), nullptr);
         QCOMPARE(b.Get<TRLabel>("title")->Bounds(), QRectF(10, 1, 30, 0));
@@ -538,6 +549,7 @@ private slots:
         QTest::newRow("unknown band") << 0 << "row 'x': unknown band 'nowhere'";
         QTest::newRow("name used twice") << 1 << "row 'a': name used twice";
         QTest::newRow("unknown group") << 2 << "row 'f': unknown group 'g'";
+        QTest::newRow("unknown group to print again on") << 3 << "row 't': unknown group 'g'";
     }
     void layoutTableErrorsNameTheRow()
     {
@@ -551,11 +563,16 @@ private slots:
             {"d", Kind::Label, "a", "B"},
         };
         static const Row noGroup[] = {{"g", Kind::Band, "f", nullptr, 0, 0, 0, 4, {}, TRAlignment::Left, nullptr, None, TBandKind::GroupFooter}};
+        static const Row noReprintGroup[] = {
+            {"", Kind::Band, "d", nullptr, 0, 0, 0, 4},
+            {"d", Kind::DBText, "t", "F", 0, 0, 10, 0, {8}, TRAlignment::Left, nullptr, SuppressRepeated, TBandKind::Detail, "g"},
+        };
         TReport report;
         try {
             if (which == 0) Build(report, unknownBand);
             else if (which == 1) Build(report, twice);
-            else Build(report, noGroup);
+            else if (which == 2) Build(report, noGroup);
+            else Build(report, noReprintGroup);
             QFAIL("no exception");
         } catch (const Exception &e) {
             QVERIFY2(e.Message().contains(message), qPrintable(e.Message()));
