@@ -152,8 +152,8 @@ public:
     TReportPipeline *Pipeline() const { return m_pipeline; }
     void SetPipeline(TReportPipeline *p) { m_pipeline = p; }
     // Prints only when the text differs from the row before, and always on the first row of
-    // a page and at the start of its group or of any group outside it: a reader never meets
-    // a row whose team or agent is on another page.
+    // a page and at the start of its group or of any group outside it: a reader never has to
+    // look for a row's group on another page or in another group.
     bool SuppressRepeatedValues() const { return m_suppress; }
     void SetSuppressRepeatedValues(bool on) { m_suppress = on; }
     // The group whose start prints a suppressed value again; nullptr: the start of any group.
