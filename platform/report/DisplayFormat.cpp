@@ -122,6 +122,29 @@ double RoundHalfAway(double value, int decimals)
     return TDecimal::FromDouble(value).Rounded(decimals).ToDouble();
 }
 
+double WidthBound(const QString &format, int digits, const std::function<double(const QString &)> &width)
+{
+    const Parsed &f = parsed(format);
+    double digit = 0;
+    for (char c = '0'; c <= '9'; ++c) digit = std::max(digit, width(QString(QLatin1Char(c))));
+    const double group = width(QString(FormatSettings::ThousandSeparator()));
+    const double point = width(QString(FormatSettings::DecimalSeparator()));
+    auto bound = [&](const Section &sec, const QString &sign) {
+        double w = width(sign + sec.prefix + sec.suffix);
+        if (!sec.hasDigits) return w;
+        const int n = std::max({digits, sec.minInt, 1});
+        w += n * digit;
+        if (sec.grouping) w += (n - 1) / 3 * group;
+        if (sec.maxDec > 0) w += point + sec.maxDec * digit;
+        return w;
+    };
+    double w = bound(f.pos, QString());
+    const bool ownNegative = f.parts.size() >= 2 && !f.parts.at(1).isEmpty();
+    w = std::max(w, ownNegative ? bound(f.neg, QString()) : bound(f.pos, QStringLiteral("-")));
+    if (f.parts.size() >= 3 && !f.parts.at(2).isEmpty()) w = std::max(w, bound(f.zero, QString()));
+    return w;
+}
+
 QString FormatFloat(const QString &format, double value)
 {
     if (format.isEmpty() || !std::isfinite(value) || std::fabs(value) >= 1e27)

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace DisplayFormat {
 // A double is taken at its shortest decimal text, so 12.345 prints 12,35 although its binary
 // value is 12.34499...
@@ -14,4 +16,8 @@ QString FormatFloat(const QString &format, double value);
 QString FormatDecimal(const QString &format, const TDecimal &value);
 // Rounds to `decimals` places, halves away from zero (as the displays print them).
 double RoundHalfAway(double value, int decimals);
+// An upper bound of the width of the text `format` gives any value of at most `digits`
+// integer digits, `width` measuring a text: a caller can tell that a figure fits its box
+// without formatting it.
+double WidthBound(const QString &format, int digits, const std::function<double(const QString &)> &width);
 }

@@ -14,10 +14,19 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 namespace {
 constexpr double kEps = 1e-6;
+
+// A printed figure never loses a digit: a text wider than its box is set in a smaller face,
+// a quarter point at a time, down to 5/7 of its size (5 pt for a 7-point field, still read at
+// a glance); past that floor its box widens into the space beside it, leftwards for
+// right-aligned text, rightwards for left-aligned, both ways for centred. No device clips it.
+constexpr double kFitFloor = 5.0 / 7.0;
+constexpr double kFitStep = 0.25;     // points
+constexpr double kFitSlack = 0.05;    // mm: what the devices let run past a box
 
 enum SysVarCode : quint8 { svNone = 0 };
 
@@ -26,9 +35,11 @@ struct Prepared {
     std::vector<TDrawItem> items;
     std::vector<TRSubReport *> subs;
     double height = 0;
+    bool heldBack = false;    // a repeated value was left out
 };
 
-// Rolls the layout back to the start of a kept-together group.
+// Rolls the layout back to the start of a kept-together group (level), or to where a footer
+// that would start a page alone goes back to (level -1).
 struct Rollback {
     const void *body;
     int level;
@@ -65,6 +76,7 @@ private:
         bool active = false;
         bool atTop = false;
         bool retried = false;
+        int level = 0;             // the break level of the row it was taken at
         size_t pages = 0, items = 0;
         double y = 0, bodyTop = 0, xOffset = 0;
         int rec = 0;
@@ -77,6 +89,10 @@ private:
         TReport *report = nullptr;
         TReportPipeline *pipe = nullptr;
         std::vector<Snapshot> snaps;
+        // Where a group footer that would start a page alone goes back to: the start of the
+        // last row, or of the kept-together group that row belongs to.
+        Snapshot widow;
+        bool widows = false;       // some group keeps its footer with its rows
     };
     // Where the walk over one report's rows stands between two rows.
     struct BodyRun {
@@ -85,6 +101,8 @@ private:
         std::vector<const TRDBCalc *> calcDesign;
         std::vector<int> calcField;
         TReportBand *detail = nullptr;
+        // Suppressed repeated values and the group level whose start prints them again.
+        std::vector<std::pair<TTextState *, int>> repeats;
         QStringList prevKeys;
         bool havePrev = false;
         int rec = 0;
@@ -96,6 +114,7 @@ private:
         size_t item;
         TRSystemVariable::VarType type;
         QString pattern;
+        TDrawItem design;      // the item as designed, fitted again to the final text
     };
 
     void start();
@@ -108,7 +127,10 @@ private:
     void publishReadyPages();
     void finalizePage(int index);
     void placeBand(TReportBand *band, bool pageBand = false);
-    void prepare(TReportBand *band, Prepared &out);
+    void prepare(TReportBand *band, Prepared &out, bool repeatAll = false);
+    void makeRoom(TReportBand *band, const Prepared &p);
+    void keepFooterWithRows(TReportBand *footer);
+    void markRowStart(BodyRun &b, int level);
     void append(const Prepared &p, double y);
     void newPage();
     void finishPage();
@@ -120,6 +142,8 @@ private:
     double textWidth(int font, const QString &text);
     QStringList wrap(int font, const QString &text, double widthMM);
     void emitText(Prepared &p, const TRTextElement *e, const QString &text, double top, double boxHeight);
+    void fitText(TDrawItem &it, const QString &text);
+    void fitNumber(TDrawItem &it, const TRTextElement *e);
     TDrawItem textItem(const TRTextElement *e, double top, double boxHeight);
     qint16 formatIndex(const TRTextElement *e);
     int fieldIndex(const void *key, TReportPipeline *pipe, const QString &field);
@@ -140,10 +164,18 @@ private:
     bool m_finished = false;
     std::vector<PendingCount> m_pendingCounts;
     std::vector<Body *> m_bodies;        // innermost last
+    std::vector<const TReportBand *> m_detailsOnPage;   // detail bands placed on this page
     std::vector<TRDBCalc *> m_calcs;
     std::vector<TRDBText *> m_texts;
     std::unordered_map<const void *, int> m_fieldIdx;
     std::unordered_map<const void *, int> m_formatIdx;
+    // Per number element: below which magnitude its figures surely fit, for its box and face.
+    struct FitsBelow {
+        int font = -1, format = -1;
+        float width = -1;
+        double below = 0;
+    };
+    std::unordered_map<const void *, FitsBelow> m_fitsBelow;
     QHash<qint64, int> m_imageIndex;                  // by the image's cache key
     QHash<QByteArray, int> m_imageByContent;          // by a digest of its pixels
 
@@ -309,6 +341,54 @@ void TReportLayout::emitText(Prepared &p, const TRTextElement *e, const QString 
     if (text.isEmpty()) return;
     p.items.push_back(textItem(e, top, boxHeight));
     p.items.back().text = text;
+    fitText(p.items.back(), text);
+}
+
+void TReportLayout::fitNumber(TDrawItem &it, const TRTextElement *e)
+{
+    if (it.autoSize) return;
+    // Figures are formatted when drawn; one is formatted here only when it may not fit.
+    FitsBelow &f = m_fitsBelow[e];
+    if (f.font != it.font || f.format != it.format || f.width != it.w) {
+        f = FitsBelow{it.font, it.format, it.w, 0};
+        const QString &format = m_doc->m_formats.at(size_t(it.format));
+        const auto width = [&](const QString &t) { return textWidth(it.font, t); };
+        for (int digits = 1; digits <= 18; ++digits) {
+            if (DisplayFormat::WidthBound(format, digits, width) > it.w + kFitSlack) break;
+            f.below = std::pow(10.0, digits) - 1;
+        }
+    }
+    if (std::fabs(it.number) < f.below) return;
+    fitText(it, m_doc->ItemText(it));
+}
+
+void TReportLayout::fitText(TDrawItem &it, const QString &text)
+{
+    if (it.autoSize || text.isEmpty()) return;
+    const double box = it.w;
+    double w = textWidth(it.font, text);
+    if (w <= box + kFitSlack) return;
+    const TRFont design = m_doc->m_fonts[size_t(it.font)].spec;
+    const double ascent = m_doc->m_fonts[size_t(it.font)].ascent;
+    const double floorPt = design.size * kFitFloor;
+    // Widths scale with the face (unhinted, unkerned): start at the size that just fits.
+    double size = std::max(floorPt, std::floor(design.size * box / w / kFitStep) * kFitStep);
+    for (;;) {
+        TRFont f = design;
+        f.size = size;
+        it.font = quint16(fontIndex(f));
+        w = textWidth(it.font, text);
+        if (w <= box + kFitSlack || size <= floorPt) break;
+        size = std::max(floorPt, size - kFitStep);
+    }
+    // On the same baseline as the figures beside it.
+    it.y += float(ascent - m_doc->m_fonts[size_t(it.font)].ascent);
+    if (w > box) {
+        const double grow = w - box;
+        if (it.align == quint8(TRAlignment::Right)) it.x -= float(grow);
+        else if (it.align == quint8(TRAlignment::Center)) it.x -= float(grow / 2);
+        it.w = float(w);
+    }
 }
 
 qint16 TReportLayout::formatIndex(const TRTextElement *e)
@@ -339,7 +419,7 @@ TDrawItem TReportLayout::textItem(const TRTextElement *e, double top, double box
 
 // ---------------------------------------------------------------- bands
 
-void TReportLayout::prepare(TReportBand *band, Prepared &p)
+void TReportLayout::prepare(TReportBand *band, Prepared &p, bool repeatAll)
 {
     p.height = band->Height();
     TReport *owner = band->Report();
@@ -361,6 +441,7 @@ void TReportLayout::prepare(TReportBand *band, Prepared &p)
                     p.items.push_back(textItem(t, t->Top(), t->Height()));
                     p.items.back().number = d;
                     p.items.back().format = formatIndex(t);
+                    fitNumber(p.items.back(), t);
                     continue;
                 }
             }
@@ -369,12 +450,16 @@ void TReportLayout::prepare(TReportBand *band, Prepared &p)
             TTextState &ts = textState(t);
             bool suppressed = false;
             if (t->SuppressRepeatedValues() && inDetail) {
-                suppressed = ts.hasPrevious && ts.previous == text;
+                suppressed = !repeatAll && ts.hasPrevious && ts.previous == text;
                 ts.previous = text;
                 ts.hasPrevious = true;
             }
             ts.text = text;
-            if (!e->Visible() || suppressed) continue;
+            if (!e->Visible()) continue;
+            if (suppressed) {
+                p.heldBack = true;
+                continue;
+            }
             if (t->WordWrap()) {
                 const int font = fontIndex(t->Font());
                 const QStringList lines = wrap(font, text, t->Width());
@@ -399,6 +484,7 @@ void TReportLayout::prepare(TReportBand *band, Prepared &p)
                 p.items.push_back(textItem(c, c->Top(), c->Height()));
                 p.items.back().number = v;
                 p.items.back().format = formatIndex(c);
+                fitNumber(p.items.back(), c);
             }
         } else if (auto *m = dynamic_cast<TRMemo *>(e)) {
             TReportPipeline *mp = m->Pipeline() ? m->Pipeline() : pipe;
@@ -502,9 +588,16 @@ void TReportLayout::placeBand(TReportBand *band, bool pageBand)
     if (!band->Visible()) return;
     Prepared p;
     prepare(band, p);
-    if (!pageBand && m_y + p.height > m_bodyBottom + kEps && m_y > m_bodyTop + kEps) {
-        requestBreak();
-        newPage();
+    if (!pageBand) makeRoom(band, p);
+    if (band->Kind() == TBandKind::Detail) {
+        // The first row of a page shows the values it repeats from the row before.
+        const bool first = std::find(m_detailsOnPage.begin(), m_detailsOnPage.end(), band) == m_detailsOnPage.end();
+        if (first && p.heldBack) {
+            p = Prepared();
+            prepare(band, p, true);
+            makeRoom(band, p);
+        }
+        if (first) m_detailsOnPage.push_back(band);
     }
     const double bandY = m_y;
     const int bandPage = m_page;
@@ -519,6 +612,44 @@ void TReportLayout::placeBand(TReportBand *band, bool pageBand)
         if (m_page == bandPage) m_y = std::max(m_y, bandY + p.height);
     }
     if (band->AfterPrint) band->AfterPrint();
+}
+
+void TReportLayout::makeRoom(TReportBand *band, const Prepared &p)
+{
+    if (m_y + p.height <= m_bodyBottom + kEps || m_y <= m_bodyTop + kEps) return;
+    requestBreak();
+    if (band->Kind() == TBandKind::GroupFooter) keepFooterWithRows(band);
+    newPage();
+}
+
+void TReportLayout::keepFooterWithRows(TReportBand *footer)
+{
+    for (auto it = m_bodies.rbegin(); it != m_bodies.rend(); ++it) {
+        Body *b = *it;
+        if (b->report != footer->Report()) continue;
+        for (const auto &g : b->report->Groups())
+            if (g->Footer() == footer && g->PreventWidows() && b->widow.active && !b->widow.atTop)
+                throw Rollback{b, -1};
+        return;
+    }
+}
+
+void TReportLayout::markRowStart(BodyRun &b, int level)
+{
+    // A row inside a kept-together group that has not moved yet takes the whole group along.
+    Body &body = b.body;
+    for (int i = 0; i < level && i < int(body.snaps.size()); ++i) {
+        const Snapshot &s = body.snaps[size_t(i)];
+        if (s.active && !s.atTop && !s.retried) {
+            if (!body.widow.active || body.widow.level != i || body.widow.rec != s.rec) {
+                body.widow = s;
+                body.widow.level = i;
+            }
+            return;
+        }
+    }
+    takeSnapshot(body.widow, b.rec, b.prevKeys, b.havePrev);
+    body.widow.level = level;
 }
 
 // ---------------------------------------------------------------- pages
@@ -538,6 +669,7 @@ void TReportLayout::finishPage()
 void TReportLayout::newPage()
 {
     if (m_page >= 0) finishPage();
+    m_detailsOnPage.clear();
     m_doc->m_pages.emplace_back();
     m_page = int(m_doc->m_pages.size()) - 1;
     m_y = m_top;
@@ -630,7 +762,7 @@ void TReportLayout::runBody(TReport *r)
 void TReportLayout::beginBody(BodyRun &b, TReport *r)
 {
     TReportPipeline *pipe = r->DataPipeline();
-    b.body = Body{r, pipe, std::vector<Snapshot>(r->Groups().size())};
+    b.body = Body{r, pipe, std::vector<Snapshot>(r->Groups().size()), Snapshot(), false};
 
     // Calculations and repeated-value memory of this report start afresh on every run.
     for (auto *c : m_calcs)
@@ -641,8 +773,18 @@ void TReportLayout::beginBody(BodyRun &b, TReport *r)
             b.calcDesign.push_back(c);
             b.calcField.push_back(pipe ? pipe->FieldIndex(c->Field()) : -1);
         }
+    const auto &groups = r->Groups();
     for (auto *t : m_texts)
-        if (t->Band()->Report() == r) textState(t).hasPrevious = false;
+        if (t->Band()->Report() == r) {
+            textState(t).hasPrevious = false;
+            if (!t->SuppressRepeatedValues()) continue;
+            // Without a group of its own it prints again whenever any group starts.
+            int level = int(groups.size()) - 1;
+            for (size_t i = 0; i < groups.size(); ++i)
+                if (groups[i].get() == t->ReprintGroup()) level = int(i);
+            b.repeats.emplace_back(&textState(t), level);
+        }
+    for (const auto &g : groups) b.body.widows = b.body.widows || g->PreventWidows();
 
     placeBand(r->FindBand(TBandKind::Title));
 
@@ -685,6 +827,9 @@ bool TReportLayout::stepBody(BodyRun &b)
         }
         b.resumeLevel = -1;
         if (eof) return false;
+        if (b.body.widows) markRowStart(b, level);
+        for (auto &[state, at] : b.repeats)
+            if (level <= at) state->hasPrevious = false;
         if (level < n) {
             // A new group starts on a new page, or moves there rather than leaving
             // its header alone at the foot of this one.
@@ -736,16 +881,20 @@ bool TReportLayout::stepBody(BodyRun &b)
         pipe->MoveTo(b.rec);
     } catch (const Rollback &rb) {
         if (rb.body != &b.body) throw;
-        const Snapshot s = b.body.snaps[size_t(rb.level)];
+        const Snapshot s = rb.level >= 0 ? b.body.snaps[size_t(rb.level)] : b.body.widow;
+        const int level = rb.level >= 0 ? rb.level : s.level;
         restore(s);
-        for (size_t i = size_t(rb.level); i < b.body.snaps.size(); ++i) b.body.snaps[i] = Snapshot();
-        b.body.snaps[size_t(rb.level)].retried = true;
-        b.body.snaps[size_t(rb.level)].rec = s.rec;
+        for (size_t i = size_t(level); i < b.body.snaps.size(); ++i) b.body.snaps[i] = Snapshot();
+        if (level < n) {
+            b.body.snaps[size_t(level)].retried = true;
+            b.body.snaps[size_t(level)].rec = s.rec;
+        }
+        b.body.widow = Snapshot();
         newPage();
         b.rec = s.rec;
         b.prevKeys = s.prevKeys;
         b.havePrev = s.havePrev;
-        b.resumeLevel = rb.level;
+        b.resumeLevel = level;
         pipe->MoveTo(b.rec);
     }
     return true;
@@ -824,8 +973,12 @@ void TReportLayout::finish()
     const int count = int(m_doc->m_pages.size());
     for (int p = m_doc->m_ready; p < count; ++p) finalizePage(p);
     const QString total = QString::number(count);
-    for (const PendingCount &c : m_pendingCounts)
-        m_doc->m_pages[size_t(c.page)].items[c.item].text = systemText(c.type, c.pattern, c.page, total);
+    for (const PendingCount &c : m_pendingCounts) {
+        TDrawItem &it = m_doc->m_pages[size_t(c.page)].items[c.item];
+        it = c.design;
+        it.text = systemText(c.type, c.pattern, c.page, total);
+        fitText(it, it.text);
+    }
     m_pendingCounts.clear();
     m_doc->m_ready = count;
     m_doc->m_complete = true;
@@ -840,6 +993,8 @@ void TReportLayout::publishReadyPages()
     size_t ready = m_doc->m_pages.size() - 1;
     for (const Snapshot &s : m_mainRun->body.snaps)
         if (s.active && !s.atTop && !s.retried) ready = std::min(ready, s.pages - 1);
+    const Snapshot &w = m_mainRun->body.widow;
+    if (w.active && !w.atTop) ready = std::min(ready, w.pages - 1);
     for (int p = m_doc->m_ready; p < int(ready); ++p) finalizePage(p);
     m_doc->m_ready = std::max(m_doc->m_ready, int(ready));
 }
@@ -856,9 +1011,10 @@ void TReportLayout::finalizePage(int index)
         const QString pattern = it.format >= 0 ? m_doc->m_formats.at(size_t(it.format)) : QString();
         it.sysvar = 0;
         it.format = -1;
-        it.text = systemText(type, pattern, index, QStringLiteral("…"));
         if (type == TRSystemVariable::PageCount || type == TRSystemVariable::PageNoDesc)
-            m_pendingCounts.push_back({index, i, type, pattern});
+            m_pendingCounts.push_back({index, i, type, pattern, it});
+        it.text = systemText(type, pattern, index, QStringLiteral("…"));
+        fitText(it, it.text);
     }
 }
 

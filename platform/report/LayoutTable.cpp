@@ -97,6 +97,7 @@ TBuiltReport Build(TReport &report, const Row *rows, size_t count)
             TReportGroup *g = rep->AddGroup(text(r.text), name);
             g->SetKeepTogether(r.options & KeepTogether);
             g->SetPreventOrphans(r.options & PreventOrphans);
+            g->SetPreventWidows(r.options & PreventWidows);
             b.m_groups.insert(name, g);
             continue;
         }
@@ -121,6 +122,11 @@ TBuiltReport Build(TReport &report, const Row *rows, size_t count)
             t->SetField(text(r.text));
             placeText(t, r);
             t->SetSuppressRepeatedValues(r.options & SuppressRepeated);
+            if (r.group) {
+                TReportGroup *g = b.m_groups.value(text(r.group));
+                if (!g) fail(r, QStringLiteral("unknown group '%1'").arg(text(r.group)));
+                t->SetReprintGroup(g);
+            }
             t->SetWordWrap(r.options & Grow);
             e = t;
             break;

@@ -54,6 +54,7 @@ enum Option : unsigned {
     KeepAspect = 1u << 5,         // image
     Grow = 1u << 6,               // memo/text that wraps and makes its band taller
     Fixed = 1u << 7,              // text that keeps its width even when its text is longer
+    PreventWidows = 1u << 8,      // group: its footer never starts a page without its last row
 };
 
 struct Row {
@@ -67,6 +68,8 @@ struct Row {
     const char *format = nullptr;
     unsigned options = None;
     TBandKind band = TBandKind::Detail;   // for Band rows
+    // For a SuppressRepeated text: the group whose start prints it again (default: any group).
+    const char *group = nullptr;
 };
 
 // Named objects of a built report, for the handlers and the tests.

@@ -108,7 +108,8 @@ public:
     void SetFont(const TRFont &f) { m_font = f; }
     TRAlignment Alignment() const { return m_align; }
     void SetAlignment(TRAlignment a) { m_align = a; }
-    // Grows to the width of its text (no clipping at the design width).
+    // Grows to the width of its text. A text held to its width is never cut where it does not
+    // fit: it is set in a smaller face, and past a floor its box widens (see the layout).
     bool AutoSize() const { return m_autoSize; }
     void SetAutoSize(bool on) { m_autoSize = on; }
     bool Transparent() const { return m_transparent; }
@@ -150,9 +151,14 @@ public:
     void SetField(const QString &f) { m_field = f; }
     TReportPipeline *Pipeline() const { return m_pipeline; }
     void SetPipeline(TReportPipeline *p) { m_pipeline = p; }
-    // Prints only when the text differs from the row before.
+    // Prints only when the text differs from the row before, and always on the first row of
+    // a page and at the start of its group or of any group outside it: a reader never has to
+    // look for a row's group on another page or in another group.
     bool SuppressRepeatedValues() const { return m_suppress; }
     void SetSuppressRepeatedValues(bool on) { m_suppress = on; }
+    // The group whose start prints a suppressed value again; nullptr: the start of any group.
+    TReportGroup *ReprintGroup() const { return m_reprintGroup; }
+    void SetReprintGroup(TReportGroup *g) { m_reprintGroup = g; }
     // Word-wraps and grows its band downwards (a data memo).
     bool WordWrap() const { return m_wrap; }
     void SetWordWrap(bool on) { m_wrap = on; }
@@ -163,6 +169,7 @@ public:
 private:
     QString m_field;
     TReportPipeline *m_pipeline = nullptr;
+    TReportGroup *m_reprintGroup = nullptr;
     bool m_suppress = false;
     bool m_wrap = false;
 };
@@ -388,6 +395,10 @@ public:
     // Never starts a group at the foot of a page without at least its first row.
     bool PreventOrphans() const { return m_preventOrphans; }
     void SetPreventOrphans(bool on) { m_preventOrphans = on; }
+    // Never prints the footer alone at the top of a page: the group's last row (or the
+    // kept-together group that row belongs to) moves to the next page with it.
+    bool PreventWidows() const { return m_preventWidows; }
+    void SetPreventWidows(bool on) { m_preventWidows = on; }
     // Starts every group on a new page.
     bool NewPage() const { return m_newPage; }
     void SetNewPage(bool on) { m_newPage = on; }
@@ -399,6 +410,7 @@ private:
     std::unique_ptr<TReportBand> m_footer;
     bool m_keepTogether = false;
     bool m_preventOrphans = false;
+    bool m_preventWidows = false;
     bool m_newPage = false;
 };
 

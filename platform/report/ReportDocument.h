@@ -64,8 +64,9 @@ public:
     // Pictures held by the document: one per distinct content.
     int ImageCount() const { return int(m_images.size()); }
 
-    // The text a text item prints and where it starts (mm).
+    // The text a text item prints, in which face, and where it starts (mm).
     QString ItemText(const TDrawItem &item) const;
+    const TRFont &ItemFont(const TDrawItem &item) const { return m_fonts.at(item.font).spec; }
     double ItemTextX(const TDrawItem &item, const QString &text) const;
     // Width in mm of a text in one of the document's fonts.
     double TextWidth(int font, const QString &text) const;

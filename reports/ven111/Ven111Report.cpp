@@ -57,17 +57,19 @@ const Row kLayout[] = {
     {"ppHeaderBand1", K::VLine, nullptr, nullptr, 221.7, 42.9, 0, 4.5, {}, A::Left, nullptr, None},
     {"ppHeaderBand1", K::VLine, nullptr, nullptr, 255.1, 42.9, 0, 4.5, {}, A::Left, nullptr, None},
     {"ppHeaderBand1", K::VLine, nullptr, nullptr, 266.2, 42.9, 0, 4.5, {}, A::Left, nullptr, None},
-    // Groups, outer first: sales team (no orphan), agent (kept together).
-    {"", K::Group, "ppGroup1", "ID_EQUIPE_VENDA", 0, 0, 0, 0, {}, A::Left, nullptr, PreventOrphans},
+    // Groups, outer first: sales team (no orphan), agent (kept together); neither total ever
+    // starts a page without the rows it sums.
+    {"", K::Group, "ppGroup1", "ID_EQUIPE_VENDA", 0, 0, 0, 0, {}, A::Left, nullptr, PreventOrphans | PreventWidows},
     {"ppGroup1", K::Band, "ppGroupHeaderBand1", nullptr, 0, 0, 0, 0, {}, A::Left, nullptr, None, TBandKind::GroupHeader},
     {"ppGroup1", K::Band, "ppGroupFooterBand1", nullptr, 0, 0, 0, 4.8, {}, A::Left, nullptr, None, TBandKind::GroupFooter},
-    {"", K::Group, "ppGroup2", "AGENTE", 0, 0, 0, 0, {}, A::Left, nullptr, KeepTogether},
+    {"", K::Group, "ppGroup2", "AGENTE", 0, 0, 0, 0, {}, A::Left, nullptr, KeepTogether | PreventWidows},
     {"ppGroup2", K::Band, "ppGroupHeaderBand2", nullptr, 0, 0, 0, 0, {}, A::Left, nullptr, None, TBandKind::GroupHeader},
     {"ppGroup2", K::Band, "ppGroupFooterBand2", nullptr, 0, 0, 0, 5.3, {}, A::Left, nullptr, None, TBandKind::GroupFooter},
-    // Detail, one per row of Q_Relatorio.
+    // Detail, one per row of Q_Relatorio. Team and agent print at the start of their groups and
+    // on the first row of every page, otherwise only where they change.
     {"", K::Band, "ppDetailBand1", nullptr, 0, 0, 0, 3.7, {}, A::Left, nullptr, None, TBandKind::Detail},
-    {"ppDetailBand1", K::DBText, "ppDBText7", "EQUIPE", 1.3, 0, 64.3, 0, {8, Regular}, A::Left, nullptr, SuppressRepeated},
-    {"ppDetailBand1", K::DBText, "ppDBText43", "AGENTE", 67.2, 0, 63.8, 0, {8, Regular}, A::Left, nullptr, SuppressRepeated},
+    {"ppDetailBand1", K::DBText, "ppDBText7", "EQUIPE", 1.3, 0, 64.3, 0, {8, Regular}, A::Left, nullptr, SuppressRepeated, TBandKind::Detail, "ppGroup1"},
+    {"ppDetailBand1", K::DBText, "ppDBText43", "AGENTE", 67.2, 0, 63.8, 0, {8, Regular}, A::Left, nullptr, SuppressRepeated, TBandKind::Detail, "ppGroup2"},
     {"ppDetailBand1", K::DBText, "ppDBText1", "QUANTIDADE_FATURADO", 136.5, 0, 14.0, 0, {7, Regular}, A::Right, "#,0.000;-#,0.000", None},
     {"ppDetailBand1", K::DBText, "ppDBText2", "PESO_FATURADO", 152.7, 0, 15.6, 0, {7, Regular}, A::Right, "#,0.00;-#,0.00", None},
     {"ppDetailBand1", K::DBText, "ppDBText10", "VALOR_FATURADO", 170.1, 0, 15.6, 0, {7, Regular}, A::Right, "#,0.00;-#,0.00", None},

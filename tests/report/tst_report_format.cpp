@@ -49,6 +49,36 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Exception, DisplayFormat::FormatFloat("#," + QString(300, '0'), 1.0));
     }
 
+    // The bound a layout trusts to skip formatting a figure: no value of at most `digits`
+    // integer digits prints wider, whatever the widths of the characters.
+    void widthBoundHolds_data()
+    {
+        QTest::addColumn<QString>("format");
+        for (const char *f : {"#,0.00;-#,0.00", "#,0.000;-#,0.000", "#,##0.00", "0.##", "Total:,0", "0.00;(0.00);zero",
+                              "#,0000.0", "0"})
+            QTest::newRow(f) << QString(f);
+    }
+    void widthBoundHolds()
+    {
+        QFETCH(QString, format);
+        // Digits of different widths, as in a face without tabular figures.
+        const auto width = [](const QString &t) {
+            double w = 0;
+            for (const QChar c : t)
+                w += c == '1' ? 0.5 : c.isDigit() ? 1 + (c.unicode() - '0') * 0.05 : c == '.' || c == ',' ? 0.3 : c == '-' ? 0.6 : 1.2;
+            return w;
+        };
+        for (int digits = 1; digits <= 14; ++digits) {
+            const double top = std::pow(10.0, digits), low = top / 10;
+            for (double v : {top - 1.4, low, low + 0.125, low + 0.996, 0.0, 0.004, 1.0 / 3})
+                for (double signed_ : {v, -v}) {
+                    const QString text = DisplayFormat::FormatFloat(format, signed_);
+                    QVERIFY2(width(text) <= DisplayFormat::WidthBound(format, digits, width) + 1e-9,
+                             qPrintable(QString("%1 digits: \"%2\"").arg(digits).arg(text)));
+                }
+        }
+    }
+
     void pointLocale()
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

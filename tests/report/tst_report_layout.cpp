@@ -7,6 +7,16 @@
 #include <QTextBoundaryFinder>
 #include <QtTest>
 
+namespace {
+// "text page:y page:y ...": where a text is printed.
+QString placesOf(const TReportDocument &doc, const QString &text)
+{
+    QStringList out{text};
+    for (const Hit &h : findText(doc, text)) out << QString("%1:%2").arg(h.page).arg(h.y);
+    return out.join(' ');
+}
+}
+
 class TestReportLayout : public QObject {
     Q_OBJECT
 private slots:
@@ -110,6 +120,128 @@ private slots:
         QCOMPARE(findText(*doc, "B").at(0).page, pageOfB);
         QCOMPARE(findText(*doc, "B1").at(0).page, 1);
         QCOMPARE(findText(*doc, "B1").at(0).y, pageOfB == 1 ? 24.0 : 20.0);
+    }
+
+    // A figure wider than its box keeps every digit: a smaller face down to 5/7 of its size,
+    // then a wider box on the side away from its alignment. Detail text, group sum and total
+    // alike; their boxes run from 50 to 70 mm on the page.
+    void wideFiguresKeepEveryDigit_data()
+    {
+        QTest::addColumn<int>("align");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("smaller");
+        QTest::addColumn<bool>("wider");
+        const int right = int(TRAlignment::Right), left = int(TRAlignment::Left), centre = int(TRAlignment::Center);
+        QTest::newRow("fits: as designed") << right << 1234.5 << "1.234,50" << false << false;
+        QTest::newRow("10^9: smaller face") << right << 1e9 << "1.000.000.000,00" << true << false;
+        QTest::newRow("10^15: box widens leftwards") << right << -1e15 << "-1.000.000.000.000.000,00" << true << true;
+        QTest::newRow("left-aligned 10^15: rightwards") << left << 1e15 << "1.000.000.000.000.000,00" << true << true;
+        QTest::newRow("centred 10^9: smaller face") << centre << 1e9 << "1.000.000.000,00" << true << false;
+        QTest::newRow("centred 10^15: both ways") << centre << 1e15 << "1.000.000.000.000.000,00" << true << true;
+    }
+    void wideFiguresKeepEveryDigit()
+    {
+        QFETCH(int, align);
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QFETCH(bool, smaller);
+        QFETCH(bool, wider);
+        SampleReport s;
+        for (auto *e : {static_cast<TRTextElement *>(s.report.Detail()->FindElement("val")),
+                        static_cast<TRTextElement *>(s.groupSum), static_cast<TRTextElement *>(s.total)})
+            e->SetAlignment(TRAlignment(align));
+        s.pipe.AddRow({"A", "A1", value, QString()});
+        auto doc = s.report.Generate();
+        const auto hits = findItems(*doc, text);
+        QCOMPARE(hits.size(), 3);
+        const QImage page = doc->PageImage(0, 300);
+        for (const ItemHit &h : hits) {
+            const TDrawItem &it = h.item;
+            const double size = doc->ItemFont(it).size, designSize = 8;
+            QCOMPARE(size < designSize, smaller);
+            QVERIFY2(size >= designSize * 5 / 7 - 1e-9, qPrintable(QString::number(size)));
+            // Nothing for a device to clip: the text lies inside the box it is drawn in.
+            const double w = doc->TextWidth(it.font, text), x = doc->ItemTextX(it, text);
+            QVERIFY2(x >= it.x - 0.01 && x + w <= it.x + it.w + 0.05, qPrintable(QString("%1 + %2 in %3 + %4").arg(x).arg(w).arg(it.x).arg(it.w)));
+            QCOMPARE(it.w > 20.01f, wider);
+            // The box keeps the side its text is aligned to.
+            if (align == int(TRAlignment::Right)) QVERIFY(qAbs(it.x + it.w - 70) < 1e-4);
+            if (align == int(TRAlignment::Left)) QVERIFY(qAbs(it.x - 50) < 1e-4);
+            if (align == int(TRAlignment::Center)) QVERIFY(qAbs(it.x + it.w / 2 - 60) < 1e-4);
+            // The screen draws the first digit where the layout puts it.
+            const QString first = text.startsWith('-') ? text.left(2) : text.left(1);
+            const double firstW = doc->TextWidth(it.font, first);
+            int ink = 255;
+            for (double mx = x; mx < x + firstW; mx += 0.05)
+                for (double my = it.y; my < it.y + it.h; my += 0.05)
+                    ink = std::min(ink, qGray(page.pixel(int(mx / 25.4 * 300), int(my / 25.4 * 300))));
+            QVERIFY2(ink < 128, qPrintable(QString("no ink at %1 mm on page %2").arg(x).arg(h.page)));
+        }
+    }
+
+    // Team and agent names are printed where the reader needs them: at the start of their own
+    // group or of an outer one, and on the first row of a page; nowhere else.
+    void groupValuesWhereTheReaderNeedsThem_data()
+    {
+        QTest::addColumn<QStringList>("blocks");     // team id|team|agent|rows
+        QTest::addColumn<QStringList>("expected");   // text page:y ...
+        QTest::newRow("a team starts with the agent who ended the last one")
+            << QStringList{"1|T1|Bia|2", "1|T1|Ana|2", "2|T2|Ana|2", "2|T2|Caio|1"}
+            << QStringList{"T1 0:20", "T2 0:55", "Bia 0:20", "Ana 0:35 0:55", "Caio 0:70"};
+        QTest::newRow("an agent's rows run on to the next page")
+            << QStringList{"1|T1|Ana|16"} << QStringList{"T1 0:20 1:20", "Ana 0:20 1:20"};
+        QTest::newRow("a new agent of the same team: the team once")
+            << QStringList{"1|T1|Ana|1", "1|T1|Bia|1"} << QStringList{"T1 0:20", "Ana 0:20", "Bia 0:30"};
+    }
+    void groupValuesWhereTheReaderNeedsThem()
+    {
+        QFETCH(QStringList, blocks);
+        QFETCH(QStringList, expected);
+        TeamReport r;
+        r.add(blocks);
+        auto doc = r.report.Generate();
+        for (const QString &e : expected) QCOMPARE(placesOf(*doc, e.section(' ', 0, 0)), e);
+    }
+
+    // A group's total never starts a page alone: the group's last row, or the kept-together
+    // group that row belongs to, moves to the next page with it, and the sums stay right.
+    void footerNeverStartsAPageAlone_data()
+    {
+        QTest::addColumn<bool>("keepAgent");
+        QTest::addColumn<bool>("widows");
+        QTest::addColumn<QStringList>("blocks");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("team total takes the last row along")
+            << false << true << QStringList{"1|T1|Ana|12"}
+            << QStringList{"11,00 0:70", "12,00 1:20", "T1 0:20 1:20", "Ana 0:20 1:20", "Subtotal 1:25.5",
+                           "Total 1:30.5", "78,00 1:25.5 1:30.5"};
+        QTest::newRow("a kept-together agent moves whole with the team total")
+            << true << true << QStringList{"1|T1|Bia|3", "1|T1|Ana|8"}
+            << QStringList{"Bia 0:20", "Ana 1:20", "T1 0:20 1:20", "Subtotal 0:35.5 1:60.5", "Total 1:65.5",
+                           "36,00 1:60.5", "42,00 1:65.5"};
+        QTest::newRow("agent subtotal takes the last row along")
+            << false << true << QStringList{"1|T1|Ana|13"}
+            << QStringList{"12,00 0:75", "13,00 1:20", "Ana 0:20 1:20", "Subtotal 1:25.5", "Total 1:30.5",
+                           "91,00 1:25.5 1:30.5"};
+        QTest::newRow("off: the total starts the page")
+            << false << false << QStringList{"1|T1|Ana|12"}
+            << QStringList{"12,00 0:75", "Ana 0:20", "Subtotal 0:80.5", "Total 1:20.5", "78,00 0:80.5 1:20.5"};
+    }
+    void footerNeverStartsAPageAlone()
+    {
+        QFETCH(bool, keepAgent);
+        QFETCH(bool, widows);
+        QFETCH(QStringList, blocks);
+        QFETCH(QStringList, expected);
+        TeamReport r;
+        r.agent->SetKeepTogether(keepAgent);
+        r.agent->SetPreventWidows(widows);
+        r.team->SetPreventWidows(widows);
+        r.add(blocks);
+        auto doc = r.report.Generate();
+        QCOMPARE(doc->PageCount(), 2);
+        for (const QString &e : expected) QCOMPARE(placesOf(*doc, e.section(' ', 0, 0)), e);
     }
 
     void hiddenBand()
@@ -323,19 +455,23 @@ private slots:
         QTest::addColumn<bool>("keep");
         QTest::addColumn<bool>("orphans");
         QTest::addColumn<bool>("sub");
-        QTest::newRow("plain") << false << false << false;
-        QTest::newRow("keep together") << true << false << false;
-        QTest::newRow("no orphans, summary sub-report") << false << true << true;
-        QTest::newRow("everything") << true << true << true;
+        QTest::addColumn<bool>("widows");
+        QTest::newRow("plain") << false << false << false << false;
+        QTest::newRow("keep together") << true << false << false << false;
+        QTest::newRow("no orphans, summary sub-report") << false << true << true << false;
+        QTest::newRow("footers kept with their rows") << false << false << false << true;
+        QTest::newRow("everything") << true << true << true << true;
     }
     void stepsMatchOneRun()
     {
         QFETCH(bool, keep);
         QFETCH(bool, orphans);
         QFETCH(bool, sub);
+        QFETCH(bool, widows);
         SampleReport s;
         s.group->SetKeepTogether(keep);
         s.group->SetPreventOrphans(orphans);
+        s.group->SetPreventWidows(widows);
         // Groups of 1 to 17 rows: some fit the rest of a page, some move, one is taller than a page.
         for (int g = 0; g < 40; ++g) s.addGroup(QString("G%1").arg(g), 1 + g * 7 % 17);
         s.addGroup("TALL", 30);
@@ -356,6 +492,11 @@ private slots:
         const auto whole = s.report.Generate();
         const int pages = whole->PageCount();
         QVERIFY(pages > 10);
+        // Unless footers keep with their rows, some group sum (0.5 mm into its band) starts a page.
+        int sumsOnTop = 0;
+        for (int p = 0; p < pages; ++p)
+            for (const auto &r : whole->PageTextRuns(p)) sumsOnTop += r.y == 20.5;
+        QCOMPARE(sumsOnTop > 0, !widows);
 
         auto run = s.report.StartGeneration();
         auto doc = run->Document();
@@ -448,10 +589,10 @@ private slots:
             {"", Kind::Band, "hdr", nullptr, 0, 0, 0, 10, {}, TRAlignment::Left, nullptr, None, TBandKind::PageHeader},
             {"hdr", Kind::Label, "title", "Título", 10, 1, 30, 0, {9, Bold}, TRAlignment::Right},
             {"hdr", Kind::Shape, "box", "silver", 50, 1, 10, 5, {}, TRAlignment::Left, nullptr, NoOutline},
-            {"", Kind::Group, "grp", "G", 0, 0, 0, 0, {}, TRAlignment::Left, nullptr, KeepTogether},
+            {"", Kind::Group, "grp", "G", 0, 0, 0, 0, {}, TRAlignment::Left, nullptr, KeepTogether | PreventWidows},
             {"grp", Kind::Band, "grpFoot", nullptr, 0, 0, 0, 5, {}, TRAlignment::Left, nullptr, None, TBandKind::GroupFooter},
             {"", Kind::Band, "det", nullptr, 0, 0, 0, 4, {}, TRAlignment::Left, nullptr, None, TBandKind::Detail},
-            {"det", Kind::DBText, "g", "G", 0, 0, 10, 0, {8}, TRAlignment::Left, nullptr, SuppressRepeated},
+            {"det", Kind::DBText, "g", "G", 0, 0, 10, 0, {8}, TRAlignment::Left, nullptr, SuppressRepeated, TBandKind::Detail, "grp"},
             {"det", Kind::DBText, "val", "VAL", 20, 0, 20, 0, {8}, TRAlignment::Right, "#,0.00;-#,0.00"},
             {"det", Kind::VLine, nullptr, nullptr, 0, 0, 0, 4, {}, TRAlignment::Left, nullptr, FullHeight},
             {"grpFoot", Kind::DBCalc, "sumG", "VAL", 20, 0, 20, 0, {8, Bold}, TRAlignment::Right, "#,0.00;-#,0.00"},
@@ -469,6 +610,8 @@ private slots:
         b.Report("child")->SetDataPipeline(&second);
         QCOMPARE(b.Band("grpFoot"), b.Group("grp")->Footer());
         QVERIFY(b.Group("grp")->KeepTogether());
+        QVERIFY(b.Group("grp")->PreventWidows());
+        QCOMPARE(b.Get<TRDBText>("g")->ReprintGroup(), b.Group("grp"));
         QCOMPARE(b.Get<TRDBCalc>("sumG")->ResetGroup(), b.Group("grp"));
         QCOMPARE(b.Get<TRDBCalc>("total")->ResetGroup(), nullptr);
         QCOMPARE(b.Get<TRLabel>("title")->Bounds(), QRectF(10, 1, 30, 0));
@@ -491,6 +634,7 @@ private slots:
         QTest::newRow("unknown band") << 0 << "row 'x': unknown band 'nowhere'";
         QTest::newRow("name used twice") << 1 << "row 'a': name used twice";
         QTest::newRow("unknown group") << 2 << "row 'f': unknown group 'g'";
+        QTest::newRow("unknown group to print again on") << 3 << "row 't': unknown group 'g'";
     }
     void layoutTableErrorsNameTheRow()
     {
@@ -504,11 +648,16 @@ private slots:
             {"d", Kind::Label, "a", "B"},
         };
         static const Row noGroup[] = {{"g", Kind::Band, "f", nullptr, 0, 0, 0, 4, {}, TRAlignment::Left, nullptr, None, TBandKind::GroupFooter}};
+        static const Row noReprintGroup[] = {
+            {"", Kind::Band, "d", nullptr, 0, 0, 0, 4},
+            {"d", Kind::DBText, "t", "F", 0, 0, 10, 0, {8}, TRAlignment::Left, nullptr, SuppressRepeated, TBandKind::Detail, "g"},
+        };
         TReport report;
         try {
             if (which == 0) Build(report, unknownBand);
             else if (which == 1) Build(report, twice);
-            else Build(report, noGroup);
+            else if (which == 2) Build(report, noGroup);
+            else Build(report, noReprintGroup);
             QFAIL("no exception");
         } catch (const Exception &e) {
             QVERIFY2(e.Message().contains(message), qPrintable(e.Message()));

@@ -30,6 +30,39 @@ int pdfPages(const QString &file)
     static const QRegularExpression re("Pages:\\s+(\\d+)");
     return re.match(info).captured(1).toInt();
 }
+
+// The words of a PDF as a reader extracts them, page by page: start, top and end in mm.
+struct PdfWord {
+    QString text;
+    double x, y, right;
+};
+struct PdfPage {
+    double width;    // mm
+    QList<PdfWord> words;
+};
+QList<PdfPage> pdfWords(const QString &file)
+{
+    const QString html = run("pdftotext", {"-bbox", file, "-"});
+    static const QRegularExpression pageRe("<page width=\"([\\d.]+)\" height=\"([\\d.]+)\">(.*?)</page>",
+                                           QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression wordRe(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"[\\d.]+\">([^<]*)</word>");
+    constexpr double mm = 25.4 / 72;
+    QList<PdfPage> pages;
+    auto pm = pageRe.globalMatch(html);
+    while (pm.hasNext()) {
+        const auto page = pm.next();
+        PdfPage out{page.captured(1).toDouble() * mm, {}};
+        auto it = wordRe.globalMatch(page.captured(3));
+        while (it.hasNext()) {
+            const auto w = it.next();
+            out.words << PdfWord{w.captured(4), w.captured(1).toDouble() * mm, w.captured(2).toDouble() * mm,
+                                 w.captured(3).toDouble() * mm};
+        }
+        pages << out;
+    }
+    return pages;
+}
 }
 
 class TestReportOutput : public QObject {
@@ -74,28 +107,14 @@ private slots:
         s.report.PrintToPdf(path);
         const TReportDocument &doc = *s.report.Document();
         QCOMPARE(pdfPages(path), doc.PageCount());
-        const QString html = run("pdftotext", {"-bbox", path, "-"});
-        static const QRegularExpression pageRe("<page width=\"([\\d.]+)\" height=\"([\\d.]+)\">(.*?)</page>",
-                                               QRegularExpression::DotMatchesEverythingOption);
-        static const QRegularExpression wordRe(
-            "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"[\\d.]+\" yMax=\"[\\d.]+\">([^<]*)</word>");
-        constexpr double mm = 25.4 / 72;
         int page = 0, checked = 0;
-        auto pages = pageRe.globalMatch(html);
-        while (pages.hasNext()) {
-            const auto pm = pages.next();
-            QVERIFY(qAbs(pm.captured(1).toDouble() * mm - doc.PageSize().width()) < 0.01);
-            struct Word { QString text; double x, y; };
-            QList<Word> words;
-            auto it = wordRe.globalMatch(pm.captured(3));
-            while (it.hasNext()) {
-                const auto w = it.next();
-                words << Word{w.captured(3), w.captured(1).toDouble() * mm, w.captured(2).toDouble() * mm};
-            }
+        const QList<PdfPage> pages = pdfWords(path);
+        for (const PdfPage &pm : pages) {
+            QVERIFY(qAbs(pm.width - doc.PageSize().width()) < 0.01);
             for (const auto &r : doc.PageTextRuns(page)) {
                 const QString first = r.text.section(' ', 0, 0, QString::SectionSkipEmpty).toHtmlEscaped();
                 bool found = false;
-                for (const Word &w : words)
+                for (const PdfWord &w : pm.words)
                     found = found || (w.text == first && qAbs(w.x - r.x) < 0.25 && qAbs(w.y - r.y) < 0.25);
                 QVERIFY2(found, qPrintable(QString("page %1: \"%2\" at %3, %4 mm").arg(page + 1).arg(r.text).arg(r.x).arg(r.y)));
                 ++checked;
@@ -163,6 +182,49 @@ private slots:
         QCOMPARE(drawn[1], drawn[0]);
         QVERIFY2(drawn[2] != drawn[0], "the check mark is the missing-glyph box");
         QVERIFY2(drawn[3] != drawn[0], "the ideograph is the missing-glyph box");
+    }
+
+    // Figures wider than their boxes reach the PDF whole, where the screen draws them and
+    // inside the boxes they are drawn in: a reader extracts every digit and sees every one.
+    void pdfKeepsEveryDigit()
+    {
+        QTemporaryDir dir;
+        SampleReport s;
+        for (double v : {1e9, 2.5e9, -1e15}) s.pipe.AddRow({"A", "A1", v, QString()});
+        const QString path = dir.filePath("wide.pdf");
+        s.report.PrintToPdf(path);
+        const TReportDocument &doc = *s.report.Document();
+        const QList<PdfPage> pages = pdfWords(path);
+        QCOMPARE(pages.size(), 1);
+        QDir().mkpath("/tmp/shots-report");
+        const QString png = "/tmp/shots-report/wide_figures";
+        run("pdftoppm", {"-r", "300", "-png", "-singlefile", path, png});
+        const QImage seen(png + ".png");
+        QVERIFY(!seen.isNull());
+        // Rows, the group's sum and the total.
+        const QStringList figures{"1.000.000.000,00", "2.500.000.000,00", "-1.000.000.000.000.000,00",
+                                  "-999.996.500.000.000,00"};
+        for (const QString &f : figures) {
+            const auto hits = findItems(doc, f);
+            QVERIFY2(!hits.isEmpty(), qPrintable(f));
+            for (const ItemHit &h : hits) {
+                const TDrawItem &it = h.item;
+                const double x = doc.ItemTextX(it, f);
+                bool found = false;
+                for (const PdfWord &w : pages.at(0).words)
+                    found = found
+                        || (w.text == f && qAbs(w.x - x) < 0.25 && qAbs(w.y - it.y) < 0.5 && w.x >= it.x - 0.25
+                            && w.right <= it.x + it.w + 0.25);
+                QVERIFY2(found, qPrintable(QString("\"%1\" at %2 mm in %3 + %4").arg(f).arg(x).arg(it.x).arg(it.w)));
+                // The reader draws its first character.
+                const double firstW = doc.TextWidth(it.font, f.left(1));
+                int ink = 255;
+                for (double mx = x; mx < x + firstW; mx += 0.05)
+                    for (double my = it.y; my < it.y + it.h; my += 0.05)
+                        ink = std::min(ink, qGray(seen.pixel(int(mx / 25.4 * 300), int(my / 25.4 * 300))));
+                QVERIFY2(ink < 128, qPrintable(QString("\"%1\": no ink at %2 mm").arg(f).arg(x)));
+            }
+        }
     }
 
     // TrueType faces go in as subsets, PostScript-outline ones whole; either way the text

@@ -57,6 +57,8 @@ private slots:
     void logoOfTheCurrentCompany();
     void printButtonPrints();
     void printedFormReadsRight();
+    void everyDigitAndWhoseFigureItIs();
+    void namesAndTotalsAcrossPages();
 
 private:
     TF_RComissoesFaturamentoLiquidacao *form() { return m_form.get(); }
@@ -360,6 +362,91 @@ void Ven111ScreenTest::printedFormReadsRight()
     painter.end();
     page.save(QStringLiteral("/tmp/shots-ven111/ppRelatorio_page1.png"));
     QCOMPARE(doc->ImageCount() <= 1, true);      // the logo once, however many pages
+}
+
+// January 2027 holds only two orders of agent 3, who ends team 1 (he is its last agent then)
+// and starts team 2, each order invoiced and settled at two rates with figures of 10^9 in
+// every column: detail rows, agent subtotals, team totals, summary and "Total Geral:" are all
+// wider than their boxes, and the agent must be named in both teams.
+void Ven111ScreenTest::everyDigitAndWhoseFigureItIs()
+{
+    for (int team : {1, 2}) {
+        const int order = 900000 + team;
+        erp->exec(QString("INSERT INTO norda_ven__pedido VALUES (%1, 1, 1, 3, 1, 1, %2, 'OUTRO', '2027-01-04', '2027-01-05', NULL)")
+                      .arg(order).arg(team));
+        erp->exec(QString("INSERT INTO norda_ven__item_pedido VALUES (%1, 2, 1, 2.0, NULL), (%1, 4, 1, 3.0, NULL)").arg(order));
+        erp->exec(QString("INSERT INTO norda_mat__nota_saida VALUES (%1, %1, 1, 1, 'N', '2027-01-05')").arg(order));
+        erp->exec(QString("INSERT INTO norda_ven__item_saida_produto VALUES (%1, 2, 1e9, 1e9, 'K', 1), (%1, 4, 1e9, 1e9, 'K', 1)")
+                      .arg(order));
+        erp->exec(QString("INSERT INTO norda_ven__pedido_faturado VALUES (%1, 1e9, 1e9, 2e9)").arg(order));
+        erp->exec(QString("INSERT INTO norda_fin__titulo_receber VALUES (%1, %1, %1, 1, 2e9, '2027-01-20', '2027-01-20')").arg(order));
+        erp->exec(QString("INSERT INTO norda_fin__conta_corrente_agente VALUES (%1, %2, 3, 2.0, '2027-01-20', 1e9, 1e9, 1, %2),"
+                          " (%3, %2, 3, 3.0, '2027-01-20', 1e9, 1e9, 1, %2)")
+                      .arg(2 * order).arg(order).arg(2 * order + 1));
+    }
+    setPeriod(QDate(2027, 1, 1), QDate(2027, 1, 31));
+    form()->PreparaRelatorio();
+    const QString pdf = tmp.filePath(QStringLiteral("ven111-wide.pdf"));
+    form()->ppRelatorio.PrintToPdf(pdf);
+    const TReportDocument &doc = *form()->ppRelatorio.Document();
+
+    // Nothing for the screen, the printer or the PDF to clip: every text lies in its box.
+    QStringList texts;
+    for (int p = 0; p < doc.PageCount(); ++p)
+        for (const TDrawItem &it : doc.Page(p).items) {
+            if (it.kind != TDrawItem::Text) continue;
+            const QString t = doc.ItemText(it);
+            texts << t;
+            const double x = doc.ItemTextX(it, t), w = doc.TextWidth(it.font, t);
+            QVERIFY2(it.autoSize || (x >= it.x - 0.01 && x + w <= it.x + it.w + 0.05),
+                     qPrintable(QString("\"%1\" at %2 mm, %3 wide, in %4 + %5").arg(t).arg(x).arg(w).arg(it.x).arg(it.w)));
+        }
+    // Rows, agent subtotals, team totals, summary and grand total, with every digit.
+    const QString text = pdfText(pdf);
+    for (const auto &[figure, times] : std::initializer_list<std::pair<const char *, int>>{
+             {"1.000.000.000,000", 8}, {"1.000.000.000,00", 20}, {"2.000.000.000,000", 8}, {"2.000.000.000,00", 20},
+             {"4.000.000.000,000", 4}, {"4.000.000.000,00", 10}}) {
+        QCOMPARE(texts.count(QString::fromLatin1(figure)), times);
+        const QRegularExpression whole(QStringLiteral("(?<![\\d.,])%1(?!\\d)").arg(QRegularExpression::escape(figure)));
+        QCOMPARE(text.count(whole), times);
+    }
+    // The agent who ends team 1 and starts team 2 is named in both.
+    const QString agent = QStringLiteral("Roberto Fagundes Representações");
+    QCOMPARE(texts.filter(agent).size(), 2);
+    QCOMPARE(text.count(agent), 2);
+
+    QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("110"), QStringLiteral("-png"),
+                                                   QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                   QStringLiteral("1"), pdf, QStringLiteral("/tmp/shots-ven111/ven111_wide")});
+}
+
+// January 2027 holds one order of agent 3 on team 1 at 37 rates: his 37 rows and subtotal
+// fill the first page so that the team total would start the second one alone. It takes the
+// last row along, and that row names its team and agent again.
+void Ven111ScreenTest::namesAndTotalsAcrossPages()
+{
+    erp->exec("INSERT INTO norda_ven__pedido VALUES (900010, 1, 1, 3, 1, 1, 1, 'OUTRO', '2027-01-04', '2027-01-05', NULL)");
+    erp->exec("INSERT INTO norda_mat__nota_saida VALUES (900010, 900010, 1, 1, 'N', '2027-01-05')");
+    for (int i = 1; i <= 37; ++i) {
+        erp->exec(QString("INSERT INTO norda_ven__item_pedido VALUES (900010, %1, 1, %1, NULL)").arg(i));
+        erp->exec(QString("INSERT INTO norda_ven__item_saida_produto VALUES (900010, %1, %1, 1, 'K', 1)").arg(i));
+    }
+    setPeriod(QDate(2027, 1, 1), QDate(2027, 1, 31));
+    form()->PreparaRelatorio();
+    const TReportDocument &doc = *form()->ppRelatorio.Generate();
+    auto pagesOf = [&](const QString &text) {
+        QList<int> pages;
+        for (int p = 0; p < doc.PageCount(); ++p)
+            for (const QString &t : doc.PageTexts(p))
+                if (t == text) pages << p;
+        return pages;
+    };
+    QCOMPARE(pagesOf("36,000"), QList<int>{0});
+    QCOMPARE(pagesOf("37,000"), QList<int>{1});
+    QCOMPARE(pagesOf("Varejo Capital"), (QList<int>{0, 1}));
+    QCOMPARE(pagesOf("3 Roberto Fagundes Representações"), (QList<int>{0, 1}));
+    // Subtotal and team total with the last row; the summary and "Total Geral:" after them.
+    QCOMPARE(pagesOf("703,000"), (QList<int>{1, 1, 1, 1}));
 }
 
 QTEST_MAIN(Ven111ScreenTest)
