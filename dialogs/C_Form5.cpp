@@ -63,6 +63,17 @@ void TF_Single_Form5::FormDestroy() {}
 void TF_Single_Form5::showEvent(QShowEvent *event)
 {
     TF_Global_Form5::showEvent(event);
+    // A window opens on its own first control in tab order, never on a tool-bar button: the
+    // flat buttons are for the mouse, Tab and their access keys.
+    QWidget *client = ClientArea();
+    if (QWidget *f = focusWidget(); !f || !client->isAncestorOf(f)) {
+        for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+            if (client->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this)) {
+                w->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
+    }
     Application()->Guard(this, [this] { FormShow(); });
 }
 
