@@ -10,7 +10,6 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QStyle>
 
 TF_Single_Form5::TF_Single_Form5(QWidget *owner)
     : TF_Global_Form5(owner), ui(std::make_unique<Ui::C_Form5>())
@@ -28,8 +27,6 @@ TF_Single_Form5::TF_Single_Form5(QWidget *owner)
     AddToToolBar(holder);
     B_Sair = ui->B_Sair;
     Sair1 = ui->Sair1;
-    B_Sair->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    B_Sair->setIconSize(QSize(12, 12));
 
     PopupMenu3 = new QMenu(this);
     PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
