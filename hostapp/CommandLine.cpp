@@ -2,9 +2,10 @@
 
 #include "erp/DemoFile.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QLocale>
 #include <QStandardPaths>
+#include <cstdio>
 
 namespace {
 
@@ -95,6 +96,7 @@ HostCommandLine::Outcome HostCommandLine::Parse(const QStringList &arguments)
         return Outcome::Error;
     }
     if (m_parser.isSet(QStringLiteral("help"))) return Outcome::Help;
+    if (m_parser.isSet(QStringLiteral("help-all"))) return Outcome::HelpAll;
     if (m_parser.isSet(QStringLiteral("version"))) return Outcome::Version;
     if (!m_parser.positionalArguments().isEmpty()) {
         m_error = QStringLiteral("unexpected argument '%1' (--help lists the options)").arg(m_parser.positionalArguments().first());
@@ -116,4 +118,16 @@ HostCommandLine::Outcome HostCommandLine::Parse(const QStringList &arguments)
 QString HostCommandLine::HelpText() const
 {
     return m_parser.helpText().replace(QLatin1String("<executable_name>"), QCoreApplication::applicationName());
+}
+
+int HostCommandLine::ShowHelp(Outcome which, int argc, char **argv)
+{
+    if (which != Outcome::HelpAll) {
+        std::fputs(qPrintable(HelpText()), stdout);
+        return 0;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    m_parser.process(app);   // prints the help with Qt's options and ends the program
+    return 0;
 }

@@ -16,7 +16,7 @@ struct HostOption {
 
 class HostCommandLine {
 public:
-    enum class Outcome { Run, Help, Version, Error };
+    enum class Outcome { Run, Help, HelpAll, Version, Error };
 
     HostCommandLine();
     Outcome Parse(const QStringList &arguments);
@@ -25,6 +25,9 @@ public:
     bool IsSet(const QString &name) const { return m_parser.isSet(name); }
     // Help is asked for before any application object exists, so the program's name is filled in here.
     QString HelpText() const;
+    // Prints the help for --help or --help-all and returns the exit status. Qt's own options
+    // (--help-all) are known only to an application object: one without a display is made for them.
+    int ShowHelp(Outcome which, int argc, char **argv);
     QString ErrorText() const { return m_error; }
 
     // Where the demo database lives unless --db names another one.
