@@ -323,6 +323,7 @@ int main(int argc, char **argv)
     BatchCommandLine cli;
     switch (cli.Read(arguments)) {
     case OptionTable::Outcome::Help:
+    case OptionTable::Outcome::HelpAll:   // the toolkit's options play no part without a display
         std::fputs(qPrintable(cli.HelpText()), stdout);
         return Ok;
     case OptionTable::Outcome::Version:

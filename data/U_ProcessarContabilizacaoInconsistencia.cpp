@@ -15,7 +15,6 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyle>
 #include <QToolButton>
 
 TF_ProcessarContabilizacaoInconsistencia *F_ProcessarContabilizacaoInconsistencia = nullptr;
@@ -160,8 +159,6 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     cxGrid1 = ui->cxGrid1;
     cxGrid1DBTableView1 = ui->cxGrid1DBTableView1;
     AddToToolBar(ui->ToolBar_Inconsistencia);
-    B_Imprime->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    B_Imprime->setIconSize(QSize(12, 12));
 
     setWindowTitle(QStringLiteral("Inconsistências Contábeis"));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
@@ -190,6 +187,8 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     cxGrid1DBTableView1->setFont(gridFont);
     gridFont.setBold(true);
     cxGrid1DBTableView1->horizontalHeader()->setFont(gridFont);
+    // The columns keep their designed widths, the description taking the rest of the window.
+    cxGrid1DBTableView1->SetFitColumnsToContent(false);
     cxGrid1DBTableView1->SetDataSource(DS_Inconsistencia);
     cxGrid1Footer = new TGridFooter(cxGrid1DBTableView1, cxGrid1);
     ui->cxGrid1Layout->addWidget(cxGrid1Footer);

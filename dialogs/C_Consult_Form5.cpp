@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QPrintDialog>
-#include <QStyle>
 
 TF_Consult_Form5::TF_Consult_Form5(QWidget *owner)
     : TF_Single_Form5(owner), ui(std::make_unique<Ui::C_Consult_Form5>())
@@ -27,13 +26,6 @@ TF_Consult_Form5::TF_Consult_Form5(QWidget *owner)
     b_detalhe = ui->b_detalhe;
     b_imprime = ui->b_imprime;
     b_grafico = ui->b_grafico;
-    const struct { QToolButton *b; QStyle::StandardPixmap icon; } glyphs[] = {
-        {B_Localiza, QStyle::SP_FileDialogContentsView}, {b_detalhe, QStyle::SP_FileDialogDetailedView},
-        {b_imprime, QStyle::SP_DriveHDIcon}, {b_grafico, QStyle::SP_FileDialogInfoView}};
-    for (const auto &g : glyphs) {
-        g.b->setIcon(style()->standardIcon(g.icon));
-        g.b->setIconSize(QSize(12, 12));
-    }
     ConnectGuarded(B_Localiza, &QToolButton::clicked, this, [this] { B_LocalizaClick(); });
 }
 

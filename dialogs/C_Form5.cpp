@@ -10,7 +10,6 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QStyle>
 
 TF_Single_Form5::TF_Single_Form5(QWidget *owner)
     : TF_Global_Form5(owner), ui(std::make_unique<Ui::C_Form5>())
@@ -28,8 +27,6 @@ TF_Single_Form5::TF_Single_Form5(QWidget *owner)
     AddToToolBar(holder);
     B_Sair = ui->B_Sair;
     Sair1 = ui->Sair1;
-    B_Sair->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    B_Sair->setIconSize(QSize(12, 12));
 
     PopupMenu3 = new QMenu(this);
     PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
@@ -63,6 +60,17 @@ void TF_Single_Form5::FormDestroy() {}
 void TF_Single_Form5::showEvent(QShowEvent *event)
 {
     TF_Global_Form5::showEvent(event);
+    // A window opens on its own first control in tab order, never on a tool-bar button: the
+    // flat buttons are for the mouse, Tab and their access keys.
+    QWidget *client = ClientArea();
+    if (QWidget *f = focusWidget(); !f || !client->isAncestorOf(f)) {
+        for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+            if (client->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this)) {
+                w->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
+    }
     Application()->Guard(this, [this] { FormShow(); });
 }
 

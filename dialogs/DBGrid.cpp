@@ -279,7 +279,10 @@ void TDBGrid::SetDataSource(TQueryModel *source)
     });
 }
 
-void TDBGrid::FitColumns() { FitColumnsToContent(this); }
+void TDBGrid::FitColumns()
+{
+    if (m_fitColumns) FitColumnsToContent(this);
+}
 
 TQuery *TDBGrid::DataSet() const { return m_source ? m_source->DataSet() : nullptr; }
 

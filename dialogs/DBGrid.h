@@ -91,6 +91,9 @@ public:
 
     // Sizes the columns to the rows at hand, the last one taking the room left.
     void FitColumns();
+    // On (the default): every new row set, and the first showing, fits the columns. Off: the
+    // columns keep the widths their screen gives them. Set before the data source.
+    void SetFitColumnsToContent(bool on) { m_fitColumns = on; }
 
 signals:
     void TitleClick(int column);
@@ -102,4 +105,5 @@ protected:
 
 private:
     QPointer<TQueryModel> m_source;
+    bool m_fitColumns = true;
 };

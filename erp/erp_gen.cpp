@@ -33,11 +33,15 @@ int main(int argc, char **argv)
     const QCommandLineOption version = cli.addVersionOption();
     const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Replace FILE if it exists."));
     cli.addOption(force);
-    // A scale of -5 is a bad scale, not an unknown option.
-    cli.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     cli.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Database file to write (its folder must exist)."));
     cli.addPositionalArgument(QStringLiteral("SCALE"), QStringLiteral("Data volume, default 1."), QStringLiteral("[SCALE]"));
 
+    // Options may stand anywhere, so an argument such as -5 would read as an unknown option:
+    // it can only be a scale, and a bad one.
+    for (const QString &a : args.mid(1)) {
+        if (a == QLatin1String("--")) break;
+        if (a.size() > 1 && a.at(0) == QLatin1Char('-') && a.at(1).isDigit()) return fail(NordaErp::ScaleProblem(a), 2);
+    }
     if (!cli.parse(args)) return fail(cli.errorText() + QStringLiteral(" (--help lists the options)"), 2);
     if (cli.isSet(help)) {
         std::fputs(qPrintable(cli.helpText().replace(QLatin1String("<executable_name>"), QCoreApplication::applicationName())), stdout);
@@ -49,7 +53,7 @@ int main(int argc, char **argv)
     }
     const QStringList rest = cli.positionalArguments();
     if (rest.isEmpty() || rest.size() > 2)
-        return fail(QStringLiteral("usage: velmora-erp-gen [--force] FILE [SCALE] (--help tells more)"), 2);
+        return fail(QStringLiteral("usage: velmora-erp-gen FILE [SCALE] [--force] (--help tells more)"), 2);
     const QString path = rest.at(0);
     const QString scaleText = rest.value(1, QStringLiteral("1"));
     if (const QString problem = NordaErp::ScaleProblem(scaleText); !problem.isEmpty()) return fail(problem, 2);

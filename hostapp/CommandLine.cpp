@@ -3,6 +3,7 @@
 #include "erp/DemoFile.h"
 
 #include <QCoreApplication>
+#include <cstdio>
 
 namespace {
 
@@ -74,4 +75,13 @@ HostCommandLine::HostCommandLine()
 QString HostCommandLine::HelpText() const
 {
     return m_table.HelpText(QCoreApplication::applicationName());
+}
+
+int HostCommandLine::ShowHelp(Outcome which, int argc, char **argv)
+{
+    if (which != Outcome::HelpAll) {
+        std::fputs(qPrintable(HelpText()), stdout);
+        return 0;
+    }
+    m_table.ShowHelpAll(argc, argv);
 }

@@ -13,6 +13,8 @@ public:
     QString Value(const QString &name) const { return m_table.Value(name); }
     bool IsSet(const QString &name) const { return m_table.IsSet(name); }
     QString HelpText() const;
+    // Prints the help for --help or --help-all and returns the exit status.
+    int ShowHelp(Outcome which, int argc, char **argv);
     QString ErrorText() const { return m_table.ErrorText(); }
 
     // Where the demo database lives unless --db names another one.

@@ -1,5 +1,8 @@
 #include "OptionTable.h"
 
+#include <QApplication>
+#include <cstdlib>
+
 #include <QLocale>
 
 QString LocaleProblem(const QString &value)
@@ -40,6 +43,7 @@ OptionTable::Outcome OptionTable::Read(const QStringList &arguments)
         return Outcome::Error;
     }
     if (m_parser.isSet(QStringLiteral("help"))) return Outcome::Help;
+    if (m_parser.isSet(QStringLiteral("help-all"))) return Outcome::HelpAll;
     if (m_parser.isSet(QStringLiteral("version"))) return Outcome::Version;
     for (const CommandOption &o : m_options) {
         if (o.valueName.isEmpty()) continue;
@@ -84,4 +88,12 @@ QString OptionTable::Check()
 QString OptionTable::HelpText(const QString &program) const
 {
     return m_parser.helpText().replace(QLatin1String("<executable_name>"), program);
+}
+
+void OptionTable::ShowHelpAll(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    m_parser.process(app);   // prints the help with Qt's options and exits
+    std::exit(0);
 }

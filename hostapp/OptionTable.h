@@ -19,7 +19,7 @@ struct CommandOption {
 
 class OptionTable {
 public:
-    enum class Outcome { Run, Help, Version, Error };
+    enum class Outcome { Run, Help, HelpAll, Version, Error };
 
     OptionTable(const QString &description, std::vector<CommandOption> options);
     // Read, then Check.
@@ -38,6 +38,9 @@ public:
     // Help is asked for before any application object exists, so the program's name is filled in here.
     QString HelpText(const QString &program) const;
     QString ErrorText() const { return m_error; }
+    // --help-all: Qt's own options are known only to an application object, so one without a
+    // display is made for them. Prints the help and ends the program.
+    [[noreturn]] void ShowHelpAll(int argc, char **argv);
 
 private:
     std::vector<CommandOption> m_options;

@@ -278,10 +278,11 @@ int main(int argc, char **argv)
 
     // Help, version and bad options need no display and open nothing.
     HostCommandLine cli;
-    switch (cli.Parse(arguments)) {
+    const HostCommandLine::Outcome outcome = cli.Parse(arguments);
+    switch (outcome) {
     case HostCommandLine::Outcome::Help:
-        std::fputs(qPrintable(cli.HelpText()), stdout);
-        return 0;
+    case HostCommandLine::Outcome::HelpAll:
+        return cli.ShowHelp(outcome, argc, argv);
     case HostCommandLine::Outcome::Version:
         std::printf("velmora-host %s\n", VELMORA_VERSION);
         return 0;

@@ -249,6 +249,7 @@ bool TPageViewer::Print()
     if (!m_report) return false;
     FinishGeneration();
     QPrinter printer(QPrinter::HighResolution);
+    m_report->SetUpPrinter(printer);
     if (!m_report->ExecPrintDialog(printer)) return false;
     m_report->PrintToPrinter(printer);
     return true;

@@ -7,12 +7,16 @@
 #include "platform/core/Exceptions.h"
 
 #include <QAbstractPrintDialog>
+#include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPageRanges>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 namespace {
 // Function-local, so that registrations made while the module's objects are initialised
@@ -28,15 +32,17 @@ TReport::PrintDialogHook &printDialogHook()
     return h;
 }
 
-QPageLayout pageLayoutOf(const TReportDocument &doc)
+// `page`: the page as laid out, orientation applied.
+QPageLayout pageLayoutOf(QSizeF page, QPageLayout::Orientation orientation)
 {
     // Paper as portrait width x height, then the orientation; no printer margins: the
     // report's own margins are part of its pages.
-    QSizeF paper = doc.PageSize();
-    if (doc.Orientation() == QPageLayout::Landscape) paper.transpose();
-    return QPageLayout(QPageSize(paper, QPageSize::Millimeter), doc.Orientation(), QMarginsF(0, 0, 0, 0),
+    if (orientation == QPageLayout::Landscape) page.transpose();
+    return QPageLayout(QPageSize(page, QPageSize::Millimeter), orientation, QMarginsF(0, 0, 0, 0),
                        QPageLayout::Millimeter);
 }
+
+bool printerInstalled() { return !QPrinterInfo::availablePrinters().isEmpty(); }
 
 // The device's page origin: printers may not be able to print at the paper's very edge.
 QPointF paperOrigin(QPagedPaintDevice &device, double dpi)
@@ -50,13 +56,47 @@ QPointF paperOrigin(QPagedPaintDevice &device, double dpi)
 void TReport::SetScreenHandler(ScreenHandler h) { screenHandler() = std::move(h); }
 void TReport::SetPrintDialogHook(PrintDialogHook h) { printDialogHook() = std::move(h); }
 
+QString TReport::DefaultPrintFileName() const
+{
+    if (m_parent) return m_parent->DefaultPrintFileName();
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+    // The name is the document's, never a path.
+    QString name = m_docName.trimmed();
+    name.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char('\\'), QLatin1Char('-'));
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) name = QStringLiteral("Report");
+    return QDir(folder).filePath(name + QStringLiteral(".pdf"));
+}
+
+bool TReport::OffersPrintToFile() const
+{
+    if (m_parent) return m_parent->OffersPrintToFile();
+    return m_allowPrintToFile || !printerInstalled();
+}
+
+void TReport::SetUpPrinter(QPrinter &printer) const
+{
+    if (m_parent) return m_parent->SetUpPrinter(printer);
+    printer.setDocName(m_docName);
+    printer.setFullPage(true);
+    printer.setPageLayout(pageLayoutOf(m_page.PageSize(), m_page.Orientation()));
+    // Without a printer the only output is a file: PDF, chosen beforehand.
+    if (!printerInstalled()) printer.setOutputFileName(DefaultPrintFileName());
+}
+
 bool TReport::ExecPrintDialog(QPrinter &printer)
 {
     if (printDialogHook()) return printDialogHook()(printer);
     QPrintDialog dlg(&printer);
     QAbstractPrintDialog::PrintDialogOptions opts = QAbstractPrintDialog::PrintPageRange
         | QAbstractPrintDialog::PrintShowPageSize | QAbstractPrintDialog::PrintCollateCopies;
-    if (m_allowPrintToFile) opts |= QAbstractPrintDialog::PrintToFile;
+    if (OffersPrintToFile()) {
+        opts |= QAbstractPrintDialog::PrintToFile;
+        // A printer is chosen: should the user switch to a file, the same file is proposed (the
+        // toolkit's own dialog names its field so; where it does not, its own proposal stays).
+        if (printer.outputFileName().isEmpty())
+            if (auto *file = dlg.findChild<QLineEdit *>(QStringLiteral("filename"))) file->setText(DefaultPrintFileName());
+    }
     dlg.setOptions(opts);
     if (m_document) dlg.setMinMax(1, m_document->PageCount());
     return dlg.exec() == QDialog::Accepted;
@@ -73,8 +113,7 @@ bool TReport::Print()
     }
     if (m_device.compare(QLatin1String("Printer"), Qt::CaseInsensitive) == 0) {
         QPrinter printer(QPrinter::HighResolution);
-        printer.setDocName(m_docName);
-        printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), m_page.Orientation(), QMarginsF()));
+        SetUpPrinter(printer);
         Generate();
         if (m_showPrintDialog && !ExecPrintDialog(printer))
             return false;
@@ -97,10 +136,13 @@ void TReport::PrintToPrinter(QPrinter &printer)
     const TReportDocument &doc = *m_document;
     printer.setDocName(m_docName);
     printer.setFullPage(true);
-    printer.setPageLayout(pageLayoutOf(doc));
+    printer.setPageLayout(pageLayoutOf(doc.PageSize(), doc.Orientation()));
     QPainter painter;
-    if (!painter.begin(&printer))
+    if (!painter.begin(&printer)) {
+        if (!printer.outputFileName().isEmpty())
+            throw Exception(QStringLiteral("Não foi possível criar o arquivo \"%1\".").arg(printer.outputFileName()));
         throw Exception(QStringLiteral("Não foi possível iniciar a impressão em \"%1\".").arg(printer.printerName()));
+    }
     const double dpi = printer.resolution();
     const QPointF origin = paperOrigin(printer, dpi);
     int from = 1, to = doc.PageCount();

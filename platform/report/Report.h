@@ -527,6 +527,15 @@ public:
     bool Print();
     // Prints to a set-up printer (page range and copies as the printer says).
     void PrintToPrinter(QPrinter &printer);
+    // Sets a printer up for this report, for every road that prints it: document name, paper
+    // and orientation; with no printer installed, output to the PDF file DefaultPrintFileName.
+    void SetUpPrinter(QPrinter &printer) const;
+    // Where printing to a file goes unless the user says otherwise: the document name plus
+    // ".pdf", in the user's documents folder (the home folder when there is none).
+    QString DefaultPrintFileName() const;
+    // Whether the print dialog offers printing to a file: the report allows it, or no printer
+    // is installed and a file is the only output there is.
+    bool OffersPrintToFile() const;
     // Writes the report to a PDF file; the file appears complete or not at all.
     void PrintToPdf(const QString &fileName);
 

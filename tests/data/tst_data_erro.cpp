@@ -14,6 +14,7 @@
 #include "platform/report/ReportDocument.h"
 #include "tests/dialogs/LookupFixture.h"
 #include "tests/support/ErpFixture.h"
+#include "tests/support/PrintDialogDriver.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -23,7 +24,9 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -84,6 +87,38 @@ QString pdfText(const QString &pdf)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// The box of a button's navy ink (its caption).
+QSize inkOf(QWidget *button)
+{
+    const QImage img = button->grab().toImage();
+    int top = img.height(), bottom = -1, left = img.width(), right = -1;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (c.blue() < 90 || c.red() > 90 || c.green() > 90) continue;
+            top = std::min(top, y), bottom = std::max(bottom, y), left = std::min(left, x), right = std::max(right, x);
+        }
+    return {right - left + 1, bottom - top + 1};
+}
+
+// A caption cut by its button: less of it is drawn than by the same button given room.
+QString captionCut(QToolButton *button)
+{
+    QToolButton roomy;
+    roomy.setFont(button->font());
+    roomy.setStyleSheet(button->styleSheet());
+    roomy.setToolButtonStyle(button->toolButtonStyle());
+    roomy.setIcon(button->icon());
+    roomy.setIconSize(button->iconSize());
+    roomy.setAutoRaise(button->autoRaise());
+    roomy.setText(button->text());
+    roomy.resize(roomy.sizeHint() + QSize(20, 20));
+    const QSize drawn = inkOf(button), whole = inkOf(&roomy);
+    if (drawn == whole) return {};
+    return QString("%1: %2x%3 of %4x%5 drawn").arg(button->objectName()).arg(drawn.width()).arg(drawn.height())
+        .arg(whole.width()).arg(whole.height());
+}
+
 QString descricaoLonga()
 {
     QString s;
@@ -119,8 +154,10 @@ private slots:
     void printedListToPdf();
     void printCancelledPrintsNothing();
     void listShownForReal();
+    void listPrintsToAFileWithoutPrinter();
 
 private:
+    void showListForReal(const std::function<void(TF_ProcessarContabilizacaoInconsistencia *)> &look);
     int count(const QString &table) { return erp->scalar(QStringLiteral("select count(*) from ") + table).toInt(); }
     std::unique_ptr<ErpFixture> erp;
     std::unique_ptr<TDatabase> db;
@@ -473,9 +510,10 @@ void DataErroTest::printCancelledPrintsNothing()
     QVERIFY(!QFileInfo::exists(pdf));
 }
 
-void DataErroTest::listShownForReal()
+// Opens the list as the error handler does, for real, runs `look` on it once it is up and
+// active, then closes it with Esc; the recorded rows are gone afterwards.
+void DataErroTest::showListForReal(const std::function<void(TF_ProcessarContabilizacaoInconsistencia *)> &look)
 {
-    // The real modal run of the list, driven by its state: up, looked at, closed with Esc.
     bool reached = false;
     QPointer<TF_ProcessarContabilizacaoInconsistencia> shown;
     auto *poll = new QTimer(this);
@@ -483,11 +521,12 @@ void DataErroTest::listShownForReal()
     connect(poll, &QTimer::timeout, this, [&, poll] {
         auto *w = qobject_cast<TF_ProcessarContabilizacaoInconsistencia *>(QApplication::activeModalWidget());
         if (!w) return;
+        poll->stop();
         poll->deleteLater();
         shown = w;
         QVERIFY(QTest::qWaitForWindowActive(w));
         QTRY_COMPARE(w->cxGrid1Footer->Summary(), QString("Total:3"));
-        QVERIFY(w->grab().save(kShots + "/inconsistencias.png"));
+        look(w);
         reached = true;
         QTest::keyClick(w->cxGrid1DBTableView1, Qt::Key_Escape);
     });
@@ -497,11 +536,60 @@ void DataErroTest::listShownForReal()
     connect(&guard, &QTimer::timeout, this, [] {
         if (QWidget *w = QApplication::activeModalWidget()) w->close();
     });
-    guard.start(15000);
+    guard.start(30000);
     Application()->Guard(nullptr, [] { throw Exception(kCtb); });
     QVERIFY(reached);
     QTRY_VERIFY(shown.isNull());
     QCOMPARE(count("norda_fis__inconsistencia_contabilizacao"), 0);
+}
+
+// The real modal run of the list, looked at: the tool bar's buttons in one face with their
+// captions whole, the description column ending inside the window, the focus in the grid.
+void DataErroTest::listShownForReal()
+{
+    erp->exec("UPDATE norda_fis__contabilizacao_pendente SET descricao_erro = descricao_erro || ' ' || "
+              "'" + descricaoLonga() + "'");
+    showListForReal([](TF_ProcessarContabilizacaoInconsistencia *w) {
+        QVERIFY(w->grab().save(kShots + "/inconsistencias.png"));
+        QVERIFY(w->B_Imprime->grab().save(kShots + "/inconsistencias_imprime.png"));
+        const QFontInfo sair(w->B_Sair->font()), imprime(w->B_Imprime->font());
+        QCOMPARE(imprime.family(), sair.family());
+        QCOMPARE(imprime.pixelSize(), sair.pixelSize());
+        QCOMPARE(imprime.bold(), sair.bold());
+        for (QToolButton *b : {w->B_Sair, w->B_Imprime}) {
+            const QString cut = captionCut(b);
+            QVERIFY2(cut.isEmpty(), qPrintable(cut));
+        }
+        const TDBGrid *grid = w->cxGrid1DBTableView1;
+        const QHeaderView *h = grid->horizontalHeader();
+        const int last = h->count() - 1;
+        QVERIFY(grid->model()->data(grid->model()->index(0, last)).toString().size() >= 250);
+        QVERIFY2(h->sectionViewportPosition(last) + h->sectionSize(last) <= grid->viewport()->width(),
+                 qPrintable(QString("last column ends at %1, the grid at %2")
+                                .arg(h->sectionViewportPosition(last) + h->sectionSize(last)).arg(grid->viewport()->width())));
+        QVERIFY(!grid->horizontalScrollBar()->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->cxGrid1DBTableView1));
+    });
+}
+
+// Where no printer is installed, "Imprime" offers what the report engine proposes: a PDF file
+// named after the document in the user's documents folder, chosen already; printing writes it.
+void DataErroTest::listPrintsToAFileWithoutPrinter()
+{
+    if (!QPrinterInfo::availablePrinters().isEmpty()) QSKIP("a printer is installed here");
+    TestHomeFolder home;
+    const QString pdf = home.Documents() + QString::fromUtf8("/Relação Inconsistências Contabilização.pdf");
+    PrintDialogSeen seen;
+    showListForReal([&](TF_ProcessarContabilizacaoInconsistencia *w) {
+        AnswerPrintDialog(this, seen, true, kShots + "/inconsistencias_imprime_dialogo.png");
+        QTest::mouseClick(w->B_Imprime, Qt::LeftButton);
+    });
+    QCOMPARE(seen.shown, 1);
+    QVERIFY2(seen.fileChosen, qPrintable(seen.choices.join('|')));
+    QCOMPARE(seen.file, pdf);
+    QVERIFY(boxes.isEmpty());
+    QVERIFY(QFileInfo(pdf).size() > 0);
+    QVERIFY(normalised(pdfText(pdf)).contains(QString::fromUtf8("Relação Inconsistências Contabilização")));
 }
 
 QTEST_MAIN(DataErroTest)

@@ -175,6 +175,9 @@ private slots:
         row("existing file", {"{demo}"}, "demo.db' already exists (--force replaces it)", 1);
         row("missing folder", {"{dir}/nowhere/new.db"}, "nowhere' of database", 1);
         row("folder", {"--force", "{dir}/home"}, "home' is a folder", 1);
+        row("scale negative, option last", {"{dir}/new.db", "-5", "--force"}, "scale '-5'", 2);
+        row("too many arguments, option last", {"{dir}/new.db", "1", "2", "--force"}, "usage", 2);
+        row("unknown option last", {"{dir}/new.db", "1", "--bogus"}, "bogus", 2);
     }
 
     void generatorRefusesBadArguments()
@@ -198,6 +201,8 @@ private slots:
         const QString hostExe = QStringLiteral(VELMORA_HOST_EXE), gen = QStringLiteral(VELMORA_GEN_EXE);
         QTest::newRow("host help") << hostExe << "--help"
                                    << QStringList{"--db <file>", "/home/data/velmora-host/norda-demo.db\n", "--locale <name>", "pt_BR", "--modeless"};
+        QTest::newRow("host help with Qt's options") << hostExe << "--help-all"
+                                                  << QStringList{"--db <file>", "--modeless", "--platform", "--reverse"};
         QTest::newRow("host version") << hostExe << "--version" << QStringList{"velmora-host 1.0.0.0"};
         QTest::newRow("generator help") << gen << "--help" << QStringList{"--force", "SCALE"};
         QTest::newRow("generator version") << gen << "--version" << QStringList{"velmora-erp-gen 1.0.0.0"};
@@ -254,15 +259,29 @@ private slots:
         QVERIFY2(!r.err.contains(QLatin1String("shown and closed")), qPrintable(r.err));
     }
 
+    // FILE [SCALE] [--force], the option wherever it stands.
+    void generatorReplacesOnlyWithForce_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("option first") << QStringList{"--force", "{file}"} << "scale 1,";
+        QTest::newRow("option last, with a scale") << QStringList{"{file}", "2", "--force"} << "scale 2,";
+        QTest::newRow("option between") << QStringList{"{file}", "--force", "1"} << "scale 1,";
+    }
+
     void generatorReplacesOnlyWithForce()
     {
+        QFETCH(QStringList, args);
+        QFETCH(QString, said);
         const QString file = path(QStringLiteral("forced.db"));
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("old content");
         f.close();
-        const Run r = run(QStringLiteral(VELMORA_GEN_EXE), {QStringLiteral("--force"), file}, false);
-        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        args.replaceInStrings(QStringLiteral("{file}"), file);
+        const Run r = run(QStringLiteral(VELMORA_GEN_EXE), args, false);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err + r.out));
+        QVERIFY2(r.out.contains(file + QStringLiteral(": ") + said), qPrintable(r.out));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.read(16), QByteArray("SQLite format 3\0", 16));
         f.close();

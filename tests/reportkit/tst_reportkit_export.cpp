@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <QTranslator>
 #include <QDir>
@@ -192,6 +193,41 @@ private slots:
         QVERIFY2(buttons.contains(QStringLiteral("&Sim")) && buttons.contains(QString::fromUtf8("&Não")),
                  qPrintable(buttons.join(QLatin1Char(' '))));
         QCOMPARE(readFile(dir.filePath(QStringLiteral("relatorio.pdf"))), QByteArray("old"));
+    }
+
+    // Opened the way a report screen opens it, the dialog has the keyboard on its first choice,
+    // the format: the arrow keys choose it, Tab goes on to the path.
+    void opensWithTheFocusOnTheFormat()
+    {
+        TF_Print_Form5 screen;
+        ScreenSample sample(5);
+        QString focused, afterTab;   // object names: the dialog is gone when they are compared
+        int chosen = -1;
+        QPointer<TF_RelatorioExportar> dlg;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            dlg = qobject_cast<TF_RelatorioExportar *>(QApplication::activeModalWidget());
+            if (!dlg) return;
+            poll.stop();
+            if (QTest::qWaitForWindowActive(dlg)) {
+                QWidget *w = QApplication::focusWidget();
+                focused = w ? w->objectName() : QString();
+                dlg->grab().save(QStringLiteral("/tmp/shots-report/export_dialog_opened.png"));
+                if (w) {
+                    QTest::keyClick(w, Qt::Key_Down);
+                    chosen = dlg->cxComboFormaExportar->currentIndex();
+                    QTest::keyClick(w, Qt::Key_Tab);
+                    afterTab = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+                }
+            }
+            dlg->close();
+        });
+        poll.start(5);
+        screen.exportar_relatorio(nullptr, &sample.report, 0);
+        QVERIFY(!poll.isActive());
+        QCOMPARE(focused, QString("cxComboFormaExportar"));
+        QCOMPARE(chosen, 1);
+        QCOMPARE(afterTab, QString("caminho"));
     }
 
     void escCloses()
