@@ -15,6 +15,8 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
+#include <chrono>
+#include <thread>
 
 namespace {
 const QString kShots = QStringLiteral("/tmp/shots-report");
@@ -47,11 +49,17 @@ struct LongSample : ScreenSample {
     }
 };
 
+// Each row of the long report takes at least this long to lay out, so that the layout is
+// still under way while a test looks at the window, however fast the build: a slice of the
+// layout holds at most its budget's worth of rows.
+void paceRow() { std::this_thread::sleep_for(std::chrono::microseconds(400)); }
+
 struct OpenedLong {
     LongSample sample;
     TF_Preview form;
     OpenedLong()
     {
+        sample.report.Detail()->BeforePrint = [] { paceRow(); };
         form.resize(979, 692);
         form.AttachReport(&sample.report);
         form.show();
@@ -376,7 +384,10 @@ private slots:
         int rowsLaidOut = 0;
         {
             OpenedLong o;
-            o.sample.report.Detail()->BeforePrint = [&] { ++rowsLaidOut; };
+            o.sample.report.Detail()->BeforePrint = [&] {
+                ++rowsLaidOut;
+                paceRow();
+            };
             QVERIFY(QTest::qWaitForWindowActive(&o.form));
             QTRY_VERIFY(o.count() > 3);
             QVERIFY(o.viewer()->Generating());
@@ -423,6 +434,7 @@ private slots:
         OpenedLong o;
         int row = 0;
         o.sample.report.Detail()->BeforePrint = [&] {
+            paceRow();
             if (++row == 9000) throw Exception(QStringLiteral("linha 9000 ilegível"));
         };
         QString seen;
