@@ -36,6 +36,9 @@ struct Prepared {
     std::vector<TRSubReport *> subs;
     double height = 0;
     bool heldBack = false;    // a repeated value was left out
+    // The items of growing texts (stretching memos, wrapped fields): where a band is taller
+    // than the page, these continue on the next pages while the rest stays on the first part.
+    std::vector<size_t> flow;
 };
 
 // Rolls the layout back to the start of a kept-together group (level), or to where a footer
@@ -129,6 +132,7 @@ private:
     void placeBand(TReportBand *band, bool pageBand = false);
     void prepare(TReportBand *band, Prepared &out, bool repeatAll = false);
     void makeRoom(TReportBand *band, const Prepared &p);
+    void flowBand(const Prepared &p);
     void keepFooterWithRows(TReportBand *footer);
     void markRowStart(BodyRun &b, int level);
     void append(const Prepared &p, double y);
@@ -464,8 +468,10 @@ void TReportLayout::prepare(TReportBand *band, Prepared &p, bool repeatAll)
                 const int font = fontIndex(t->Font());
                 const QStringList lines = wrap(font, text, t->Width());
                 const double ls = m_doc->m_fonts[size_t(font)].lineSpacing;
+                const size_t first = p.items.size();
                 for (int i = 0; i < lines.size(); ++i)
                     emitText(p, t, lines.at(i), t->Top() + i * ls, ls);
+                for (size_t k = first; k < p.items.size(); ++k) p.flow.push_back(k);
                 p.height = std::max(p.height, t->Top() + std::max(t->Height(), lines.size() * ls));
             } else {
                 emitText(p, t, text, t->Top(), t->Height());
@@ -501,10 +507,13 @@ void TReportLayout::prepare(TReportBand *band, Prepared &p, bool repeatAll)
             }
             const int shown = m->Stretch() ? int(lines.size())
                                            : std::min<int>(int(lines.size()), std::max(1, int((m->Height() + kEps) / ls)));
+            const size_t first = p.items.size();
             for (int i = 0; i < shown; ++i)
                 emitText(p, m, lines.at(i), m->Top() + i * ls, ls);
-            if (m->Stretch())
+            if (m->Stretch()) {
+                for (size_t k = first; k < p.items.size(); ++k) p.flow.push_back(k);
                 p.height = std::max(p.height, m->Top() + std::max(m->Height(), shown * ls));
+            }
         } else if (auto *v = dynamic_cast<TRSystemVariable *>(e)) {
             p.items.push_back(textItem(v, v->Top(), v->Height()));
             p.items.back().sysvar = quint8(v->Type() + 1);
@@ -601,17 +610,71 @@ void TReportLayout::placeBand(TReportBand *band, bool pageBand)
     }
     const double bandY = m_y;
     const int bandPage = m_page;
-    append(p, bandY);
-    m_y = bandY + p.height;
+    const bool split = !pageBand && !p.flow.empty() && bandY + p.height > m_bodyBottom + kEps;
+    if (split) {
+        flowBand(p);
+    } else {
+        append(p, bandY);
+        m_y = bandY + p.height;
+    }
     for (TRSubReport *sub : p.subs) {
         const double saveX = m_xOffset;
-        m_y = bandY + sub->Top();
+        // Below a band that went on over pages, its sub-reports follow its last part.
+        if (!split) m_y = bandY + sub->Top();
         m_xOffset += sub->Left();
         runBody(sub->Report());
         m_xOffset = saveX;
         if (m_page == bandPage) m_y = std::max(m_y, bandY + p.height);
     }
     if (band->AfterPrint) band->AfterPrint();
+}
+
+void TReportLayout::flowBand(const Prepared &p)
+{
+    // A band taller than the rest of the page: its growing texts go on below the page's body
+    // on as many pages as they need, each part at the band's top; nothing is cut or lost.
+    const double room = m_bodyBottom - m_y;
+    std::vector<bool> flows(p.items.size(), false);
+    for (size_t i : p.flow) flows[i] = true;
+    std::vector<TDrawItem> rest;
+    Prepared part;
+    for (size_t i = 0; i < p.items.size(); ++i) {
+        const TDrawItem &it = p.items[i];
+        if (flows[i] && it.y + it.h > room + kEps) {
+            rest.push_back(it);
+            continue;
+        }
+        part.items.push_back(it);
+        // Rules that reach the band's bottom end at the page's body.
+        TDrawItem &kept = part.items.back();
+        if (kept.kind == TDrawItem::Line && kept.w == 0 && std::abs(kept.y + kept.h - p.height) < 1e-3)
+            kept.h = float(std::max(0.0, room - kept.y));
+    }
+    append(part, m_y);
+    double bottom = p.height;    // of the band, from the top of its last part
+    while (!rest.empty()) {
+        newPage();
+        const double top = std::min_element(rest.begin(), rest.end(), [](const TDrawItem &a, const TDrawItem &b) {
+                               return a.y < b.y;
+                           })->y;
+        const double space = std::max(m_bodyBottom - m_y, 0.0);
+        part.items.clear();
+        std::vector<TDrawItem> later;
+        for (const TDrawItem &it : rest) {
+            const double y = it.y - top;
+            // The first line goes on whatever the page's room, so that every part moves on.
+            if (y + it.h <= space + kEps || y < kEps) {
+                part.items.push_back(it);
+                part.items.back().y = float(y);
+            } else {
+                later.push_back(it);
+            }
+        }
+        append(part, m_y);
+        bottom = p.height - top;
+        rest.swap(later);
+    }
+    m_y += bottom;
 }
 
 void TReportLayout::makeRoom(TReportBand *band, const Prepared &p)
