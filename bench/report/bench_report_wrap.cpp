@@ -1,7 +1,9 @@
 // Timing harness for word wrap: one unbroken word of N characters in a memo 60 mm wide
 // (8 point), laid out, beside the anchor measured in the same run: the same text's full width
 // taken once with QFontMetricsF. The ratio wrap_s / anchor_s stays flat as N grows when the
-// wrap is linear (or n log n) in the word's length.
+// wrap is linear (or n log n) in the word's length. Then a stretching memo of N characters of
+// words in a detail band, which goes on over as many A4 pages as it needs, against the same
+// kind of anchor: the ratio band_s / anchor_s stays flat when continuing a band is linear.
 //   bench_report_wrap [characters...]   (default: 4000 16000 100000)
 #include "platform/report/Report.h"
 #include "platform/report/ReportDocument.h"
@@ -31,6 +33,24 @@ double median(int runs, const std::function<void()> &work)
     return times[times.size() / 2];
 }
 
+// A4 portrait, 10 mm margins.
+void setUpPage(TReport &report, TReportPipeline *pipe)
+{
+    report.SetDataPipeline(pipe);
+    report.PageSetup().SetA4(QPageLayout::Portrait);
+    report.PageSetup().SetMargins(10);
+}
+
+QString words(int characters)
+{
+    const QString pattern = QStringLiteral("Carne bovina resfriada, dianteiro sem osso (kg) ");
+    QString w;
+    w.reserve(characters + pattern.size());
+    while (w.size() < characters) w += pattern;
+    w.truncate(characters);
+    return w;
+}
+
 QString word(int characters)
 {
     const QString pattern = QStringLiteral("Carne bovina resfriada, dianteiro sem osso (kg) ").remove(QLatin1Char(' '));
@@ -57,9 +77,7 @@ int main(int argc, char **argv)
         TMemoryPipeline pipe{{{"NOTE", TPipelineFieldType::String}}};
         pipe.AddRow({text});
         TReport report;
-        report.SetDataPipeline(&pipe);
-        report.PageSetup().SetA4(QPageLayout::Portrait);
-        report.PageSetup().SetMargins(10);
+        setUpPage(report, &pipe);
         report.Detail()->SetHeight(10);
         // Only the first lines show; the whole word is wrapped all the same.
         auto *memo = report.Detail()->Add<TRMemo>("note");
@@ -84,6 +102,30 @@ int main(int argc, char **argv)
             width += QFontMetricsF(qfont).horizontalAdvance(text);
         });
         std::printf("%8d %10.4f %10.4f %8.1f\n", n, wrap, anchor, wrap / anchor);
+    }
+
+    std::printf("\n%8s %10s %10s %8s %6s\n", "chars", "band_s", "anchor_s", "ratio", "pages");
+    for (int n : sizes) {
+        const QString text = words(n);
+        TMemoryPipeline pipe{{{"NOTE", TPipelineFieldType::String}}};
+        pipe.AddRow({text});
+        TReport report;
+        setUpPage(report, &pipe);
+        report.Header()->SetHeight(10);
+        report.Header()->AddLabel("hdr", "Observações", 0, 1, 60, 4, font);
+        report.Detail()->SetHeight(5);
+        report.Detail()->AddLabel("lbl", "Nota", 0, 0, 20, 4, font);
+        auto *memo = report.Detail()->Add<TRMemo>("note");
+        memo->SetField("NOTE");
+        memo->SetBounds(25, 0, 60, 4);
+        memo->SetFont(font);
+        report.Generate();    // warm
+        const int runs = n <= 20000 ? 5 : 3;
+        int pages = 0;
+        const double band = median(runs, [&] { pages = report.Generate()->PageCount(); });
+        double width = 0;
+        const double anchor = median(runs, [&] { width += QFontMetricsF(qfont).horizontalAdvance(text); });
+        std::printf("%8d %10.4f %10.4f %8.1f %6d\n", n, band, anchor, band / anchor, pages);
     }
     return 0;
 }

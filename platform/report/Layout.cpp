@@ -1,578 +1,20 @@
 // The layout pass: walks a report's pipeline once and fills the pages' display lists.
-#include "DisplayFormat.h"
-#include "Report.h"
-#include "ReportDocument.h"
+#include "LayoutEngine.h"
 
 #include "platform/core/Dialogs.h"
-#include "platform/core/Exceptions.h"
 #include "platform/core/FormatSettings.h"
 
-#include <QCryptographicHash>
 #include <QElapsedTimer>
-#include <QFontMetricsF>
-#include <QHash>
-#include <QImage>
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
-namespace {
-constexpr double kEps = 1e-6;
+using namespace ReportLayout;
 
-// A printed figure never loses a digit: a text wider than its box is set in a smaller face,
-// a quarter point at a time, down to 5/7 of its size (5 pt for a 7-point field, still read at
-// a glance); past that floor its box widens into the space beside it, leftwards for
-// right-aligned text, rightwards for left-aligned, both ways for centred. No device clips it.
-constexpr double kFitFloor = 5.0 / 7.0;
-constexpr double kFitStep = 0.25;     // points
-constexpr double kFitSlack = 0.05;    // mm: what the devices let run past a box
-
-enum SysVarCode : quint8 { svNone = 0 };
-
-// A band's content before it is placed: items relative to the band's top.
-struct Prepared {
-    std::vector<TDrawItem> items;
-    std::vector<TRSubReport *> subs;
-    double height = 0;
-    bool heldBack = false;    // a repeated value was left out
-};
-
-// Rolls the layout back to the start of a kept-together group (level), or to where a footer
-// that would start a page alone goes back to (level -1).
-struct Rollback {
-    const void *body;
-    int level;
-};
-}
-
-// What one generation of the pages keeps apart from the design, so that a design can run
-// twice and be read against its table while it runs.
-struct TCalcState {
-    TDecimal value;
-    long long count = 0;
-};
-struct TTextState {
-    QString text;         // of the last row laid out
-    QString previous;     // for suppressing repeated values
-    bool hasPrevious = false;
-};
-struct TReportRunState {
-    std::unordered_map<const void *, int> slot;     // element -> its state, fixed for the run
-    std::vector<TCalcState> calcs;
-    std::vector<TTextState> texts;
-};
-
-class TReportLayout {
-public:
-    explicit TReportLayout(TReport &report) : m_main(report), m_doc(std::make_shared<TReportDocument>()) {}
-    // Lays out rows for about `budgetMs` (to the end when negative); true when done.
-    bool Step(int budgetMs);
-    bool Finished() const { return m_finished; }
-    const std::shared_ptr<TReportDocument> &Document() const { return m_doc; }
-
-private:
-    struct Snapshot {
-        bool active = false;
-        bool atTop = false;
-        bool retried = false;
-        int level = 0;             // the break level of the row it was taken at
-        size_t pages = 0, items = 0;
-        double y = 0, bodyTop = 0, xOffset = 0;
-        int rec = 0;
-        std::vector<TCalcState> calcs;
-        std::vector<TTextState> texts;
-        QStringList prevKeys;
-        bool havePrev = false;
-    };
-    struct Body {
-        TReport *report = nullptr;
-        TReportPipeline *pipe = nullptr;
-        std::vector<Snapshot> snaps;
-        // Where a group footer that would start a page alone goes back to: the start of the
-        // last row, or of the kept-together group that row belongs to.
-        Snapshot widow;
-        bool widows = false;       // some group keeps its footer with its rows
-    };
-    // Where the walk over one report's rows stands between two rows.
-    struct BodyRun {
-        Body body;
-        std::vector<TCalcState *> calcs;
-        std::vector<const TRDBCalc *> calcDesign;
-        std::vector<int> calcField;
-        TReportBand *detail = nullptr;
-        // Suppressed repeated values and the group level whose start prints them again.
-        std::vector<std::pair<TTextState *, int>> repeats;
-        QStringList prevKeys;
-        bool havePrev = false;
-        int rec = 0;
-        int resumeLevel = -1;      // after a rollback: print headers from this level, no footers
-    };
-    // A page whose count-dependent texts wait for the end of the run.
-    struct PendingCount {
-        int page;
-        size_t item;
-        TRSystemVariable::VarType type;
-        QString pattern;
-        TDrawItem design;      // the item as designed, fitted again to the final text
-    };
-
-    void start();
-    void finish();
-    void collect(TReport *r);
-    void runBody(TReport *r);
-    void beginBody(BodyRun &b, TReport *r);
-    bool stepBody(BodyRun &b);
-    void endBody(BodyRun &b);
-    void publishReadyPages();
-    void finalizePage(int index);
-    void placeBand(TReportBand *band, bool pageBand = false);
-    void prepare(TReportBand *band, Prepared &out, bool repeatAll = false);
-    void makeRoom(TReportBand *band, const Prepared &p);
-    void keepFooterWithRows(TReportBand *footer);
-    void markRowStart(BodyRun &b, int level);
-    void append(const Prepared &p, double y);
-    void newPage();
-    void finishPage();
-    void requestBreak();
-    void takeSnapshot(Snapshot &s, int rec, const QStringList &prevKeys, bool havePrev);
-    void restore(const Snapshot &s);
-
-    int fontIndex(const TRFont &f);
-    double textWidth(int font, const QString &text);
-    QStringList wrap(int font, const QString &text, double widthMM);
-    void emitText(Prepared &p, const TRTextElement *e, const QString &text, double top, double boxHeight);
-    void fitText(TDrawItem &it, const QString &text);
-    void fitNumber(TDrawItem &it, const TRTextElement *e);
-    TDrawItem textItem(const TRTextElement *e, double top, double boxHeight);
-    qint16 formatIndex(const TRTextElement *e);
-    int fieldIndex(const void *key, TReportPipeline *pipe, const QString &field);
-    QString fieldText(const TRTextElement *e, TReportPipeline *pipe, const QString &field);
-    QString breakKey(TReportPipeline *pipe, const TReportGroup *g);
-    QString systemText(TRSystemVariable::VarType type, const QString &pattern, int page, const QString &count) const;
-    static void mergeRules(TReportPage &page);
-
-    TCalcState &calcState(const TRDBCalc *c) { return m_state->calcs[size_t(m_state->slot.at(c))]; }
-    TTextState &textState(const TRDBText *t) { return m_state->texts[size_t(m_state->slot.at(t))]; }
-    int imageIndex(const QImage &img);
-
-    TReport &m_main;
-    std::shared_ptr<TReportDocument> m_doc;
-    std::shared_ptr<TReportRunState> m_state;
-    std::unique_ptr<BodyRun> m_mainRun;   // between steps
-    bool m_started = false;
-    bool m_finished = false;
-    std::vector<PendingCount> m_pendingCounts;
-    std::vector<Body *> m_bodies;        // innermost last
-    std::vector<const TReportBand *> m_detailsOnPage;   // detail bands placed on this page
-    std::vector<TRDBCalc *> m_calcs;
-    std::vector<TRDBText *> m_texts;
-    std::unordered_map<const void *, int> m_fieldIdx;
-    std::unordered_map<const void *, int> m_formatIdx;
-    // Per number element: below which magnitude its figures surely fit, for its box and face.
-    struct FitsBelow {
-        int font = -1, format = -1;
-        float width = -1;
-        double below = 0;
-    };
-    std::unordered_map<const void *, FitsBelow> m_fitsBelow;
-    QHash<qint64, int> m_imageIndex;                  // by the image's cache key
-    QHash<QByteArray, int> m_imageByContent;          // by a digest of its pixels
-
-    QSizeF m_pageSize;
-    double m_left = 0, m_top = 0, m_bottom = 0;
-    double m_xOffset = 0;
-    double m_y = 0, m_bodyTop = 0, m_bodyBottom = 0;
-    int m_page = -1;
-    QDateTime m_printTime;
-};
-
-// ---------------------------------------------------------------- helpers
-
-int TReportLayout::imageIndex(const QImage &img)
-{
-    // A before-print handler that loads the same picture on every page makes a new image each
-    // time: the document keeps one copy per content, not one per page.
-    auto found = m_imageIndex.constFind(img.cacheKey());
-    if (found != m_imageIndex.constEnd()) return *found;
-    QCryptographicHash digest(QCryptographicHash::Sha1);
-    const QImage::Format fmt = img.format();
-    digest.addData(QByteArrayView(reinterpret_cast<const char *>(&fmt), sizeof fmt));
-    const int w = img.width(), h = img.height();
-    digest.addData(QByteArrayView(reinterpret_cast<const char *>(&w), sizeof w));
-    digest.addData(QByteArrayView(reinterpret_cast<const char *>(&h), sizeof h));
-    for (int y = 0; y < h; ++y)
-        digest.addData(QByteArrayView(reinterpret_cast<const char *>(img.constScanLine(y)), img.bytesPerLine()));
-    const QByteArray key = digest.result();
-    int idx;
-    auto same = m_imageByContent.constFind(key);
-    if (same != m_imageByContent.constEnd()) {
-        idx = *same;
-    } else {
-        idx = int(m_doc->m_images.size());
-        m_doc->m_images.push_back(img);
-        m_imageByContent.insert(key, idx);
-    }
-    m_imageIndex.insert(img.cacheKey(), idx);
-    return idx;
-}
-
-int TReportLayout::fontIndex(const TRFont &f) { return m_doc->addFont(f); }
-
-double TReportLayout::textWidth(int font, const QString &text) { return m_doc->TextWidth(font, text); }
-
-QStringList TReportLayout::wrap(int font, const QString &text, double widthMM)
-{
-    QString t = text;
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList out;
-    const double limit = widthMM + kEps;
-    auto fits = [&](const QString &word, qsizetype from, qsizetype n) {
-        return textWidth(font, word.mid(from, n)) <= limit;
-    };
-    // A cut at `p` would split one character: a surrogate pair, a letter and its marks, a
-    // joined sequence.
-    auto inside = [](const QString &word, qsizetype p) {
-        const QChar c = word.at(p), before = word.at(p - 1);
-        if (c.isLowSurrogate() && before.isHighSurrogate()) return true;
-        if (c.unicode() == 0x200d || before.unicode() == 0x200d) return true;
-        const char32_t code = c.isHighSurrogate() && p + 1 < word.size() && word.at(p + 1).isLowSurrogate()
-            ? QChar::surrogateToUcs4(c, word.at(p + 1))
-            : c.unicode();
-        const QChar::Category kind = QChar::category(code);
-        return kind == QChar::Mark_NonSpacing || kind == QChar::Mark_SpacingCombining || kind == QChar::Mark_Enclosing;
-    };
-    // A word wider than the box is broken where it reaches the edge: each piece the longest
-    // run of whole characters that fits, one at least. The fit is found by doubling, then
-    // halving, so a piece costs its own length times its logarithm, whatever the word's length.
-    // Returns the last piece, which fits.
-    auto breakWord = [&](const QString &word) {
-        qsizetype at = 0;
-        for (;;) {
-            const qsizetype rest = word.size() - at;
-            qsizetype fit = 0, over = 1;
-            while (fits(word, at, over)) {
-                if (over == rest) return word.mid(at);
-                fit = over;
-                over = std::min(over * 2, rest);
-            }
-            while (over - fit > 1) {
-                const qsizetype half = fit + (over - fit) / 2;
-                (fits(word, at, half) ? fit : over) = half;
-            }
-            // Back to the start of a split character, or past its end when it is the first
-            // and alone wider than the box.
-            qsizetype cut = at + std::max<qsizetype>(fit, 1);
-            while (cut > at && cut < word.size() && inside(word, cut)) --cut;
-            if (cut == at)
-                for (cut = at + 1; cut < word.size() && inside(word, cut);) ++cut;
-            if (cut >= word.size()) return word.mid(at);
-            out << word.mid(at, cut - at);
-            at = cut;
-        }
-    };
-    for (const QString &para : t.split(QLatin1Char('\n'))) {
-        if (para.trimmed().isEmpty()) {
-            out << QString();
-            continue;
-        }
-        QString line;
-        const QStringList words = para.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        for (const QString &word : words) {
-            const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-            if (textWidth(font, candidate) <= limit) {
-                line = candidate;
-                continue;
-            }
-            if (!line.isEmpty()) out << line;
-            line = textWidth(font, word) <= limit ? word : breakWord(word);
-        }
-        out << line;
-    }
-    return out;
-}
-
-int TReportLayout::fieldIndex(const void *key, TReportPipeline *pipe, const QString &field)
-{
-    auto it = m_fieldIdx.find(key);
-    if (it != m_fieldIdx.end()) return it->second;
-    const int idx = pipe ? pipe->FieldIndex(field) : -1;
-    m_fieldIdx.emplace(key, idx);
-    return idx;
-}
-
-QString TReportLayout::fieldText(const TRTextElement *e, TReportPipeline *pipe, const QString &field)
-{
-    if (!pipe || pipe->Eof()) return {};
-    // A field the pipeline does not have prints empty.
-    const int idx = fieldIndex(e, pipe, field);
-    if (idx < 0 || pipe->IsNull(idx)) return {};
-    if (!e->DisplayFormat().isEmpty()) {
-        const QVariant v = pipe->Value(idx);
-        bool ok = false;
-        const double d = v.toDouble(&ok);
-        if (ok) return DisplayFormat::FormatFloat(e->DisplayFormat(), d);
-    }
-    return pipe->DisplayText(idx);
-}
-
-QString TReportLayout::breakKey(TReportPipeline *pipe, const TReportGroup *g)
-{
-    const int idx = fieldIndex(g, pipe, g->BreakField());
-    if (idx < 0)
-        throw Exception(QStringLiteral("Field '%1' not found").arg(g->BreakField()));
-    return pipe->IsNull(idx) ? QStringLiteral("\x01null") : pipe->DisplayText(idx);
-}
-
-void TReportLayout::emitText(Prepared &p, const TRTextElement *e, const QString &text, double top, double boxHeight)
-{
-    TDrawItem it;
-    if (!e->Transparent()) {
-        TDrawItem bg;
-        bg.kind = TDrawItem::Rect;
-        bg.x = float(m_left + m_xOffset + e->Left());
-        bg.y = float(top);
-        bg.w = float(e->Width());
-        bg.h = float(boxHeight);
-        bg.fill = e->BackColor().rgba();
-        p.items.push_back(bg);
-    }
-    if (text.isEmpty()) return;
-    p.items.push_back(textItem(e, top, boxHeight));
-    p.items.back().text = text;
-    fitText(p.items.back(), text);
-}
-
-void TReportLayout::fitNumber(TDrawItem &it, const TRTextElement *e)
-{
-    if (it.autoSize) return;
-    // Figures are formatted when drawn; one is formatted here only when it may not fit.
-    FitsBelow &f = m_fitsBelow[e];
-    if (f.font != it.font || f.format != it.format || f.width != it.w) {
-        f = FitsBelow{it.font, it.format, it.w, 0};
-        const QString &format = m_doc->m_formats.at(size_t(it.format));
-        const auto width = [&](const QString &t) { return textWidth(it.font, t); };
-        for (int digits = 1; digits <= 18; ++digits) {
-            if (DisplayFormat::WidthBound(format, digits, width) > it.w + kFitSlack) break;
-            f.below = std::pow(10.0, digits) - 1;
-        }
-    }
-    if (std::fabs(it.number) < f.below) return;
-    fitText(it, m_doc->ItemText(it));
-}
-
-void TReportLayout::fitText(TDrawItem &it, const QString &text)
-{
-    if (it.autoSize || text.isEmpty()) return;
-    const double box = it.w;
-    double w = textWidth(it.font, text);
-    if (w <= box + kFitSlack) return;
-    const TRFont design = m_doc->m_fonts[size_t(it.font)].spec;
-    const double ascent = m_doc->m_fonts[size_t(it.font)].ascent;
-    const double floorPt = design.size * kFitFloor;
-    // Widths scale with the face (unhinted, unkerned): start at the size that just fits.
-    double size = std::max(floorPt, std::floor(design.size * box / w / kFitStep) * kFitStep);
-    for (;;) {
-        TRFont f = design;
-        f.size = size;
-        it.font = quint16(fontIndex(f));
-        w = textWidth(it.font, text);
-        if (w <= box + kFitSlack || size <= floorPt) break;
-        size = std::max(floorPt, size - kFitStep);
-    }
-    // On the same baseline as the figures beside it.
-    it.y += float(ascent - m_doc->m_fonts[size_t(it.font)].ascent);
-    if (w > box) {
-        const double grow = w - box;
-        if (it.align == quint8(TRAlignment::Right)) it.x -= float(grow);
-        else if (it.align == quint8(TRAlignment::Center)) it.x -= float(grow / 2);
-        it.w = float(w);
-    }
-}
-
-qint16 TReportLayout::formatIndex(const TRTextElement *e)
-{
-    const void *key = &e->DisplayFormat();
-    auto it = m_formatIdx.find(key);
-    if (it != m_formatIdx.end() && m_doc->m_formats.at(it->second) == e->DisplayFormat()) return qint16(it->second);
-    const int idx = m_doc->addFormat(e->DisplayFormat());
-    m_formatIdx[key] = idx;
-    return qint16(idx);
-}
-
-TDrawItem TReportLayout::textItem(const TRTextElement *e, double top, double boxHeight)
-{
-    const int font = fontIndex(e->Font());
-    TDrawItem it;
-    it.kind = TDrawItem::Text;
-    it.font = quint16(font);
-    it.color = e->Font().color.rgba();
-    it.align = quint8(e->Alignment());
-    it.autoSize = e->AutoSize();
-    it.x = float(m_left + m_xOffset + e->Left());
-    it.y = float(top);
-    it.w = float(e->Width());
-    it.h = float(boxHeight > 0 ? boxHeight : m_doc->m_fonts[size_t(font)].lineSpacing);
-    return it;
-}
 
 // ---------------------------------------------------------------- bands
 
-void TReportLayout::prepare(TReportBand *band, Prepared &p, bool repeatAll)
-{
-    p.height = band->Height();
-    TReport *owner = band->Report();
-    TReportPipeline *pipe = owner->DataPipeline();
-    const bool inDetail = band->Kind() == TBandKind::Detail;
-
-    for (const auto &ep : band->Elements()) {
-        TReportElement *e = ep.get();
-        if (auto *t = dynamic_cast<TRDBText *>(e)) {
-            TReportPipeline *tp = t->Pipeline() ? t->Pipeline() : pipe;
-            // Numbers with a display format are formatted when drawn: the layout keeps the value.
-            if (!t->SuppressRepeatedValues() && !t->WordWrap() && !t->DisplayFormat().isEmpty() && tp && !tp->Eof()) {
-                const int idx = fieldIndex(t, tp, t->Field());
-                bool ok = false;
-                const double d = idx >= 0 && !tp->IsNull(idx) ? tp->Value(idx).toDouble(&ok) : 0;
-                if (ok) {
-                    textState(t).text.clear();
-                    if (!e->Visible()) continue;
-                    p.items.push_back(textItem(t, t->Top(), t->Height()));
-                    p.items.back().number = d;
-                    p.items.back().format = formatIndex(t);
-                    fitNumber(p.items.back(), t);
-                    continue;
-                }
-            }
-            QString text = fieldText(t, tp, t->Field());
-            // The comparison runs on every row, printed or not.
-            TTextState &ts = textState(t);
-            bool suppressed = false;
-            if (t->SuppressRepeatedValues() && inDetail) {
-                suppressed = !repeatAll && ts.hasPrevious && ts.previous == text;
-                ts.previous = text;
-                ts.hasPrevious = true;
-            }
-            ts.text = text;
-            if (!e->Visible()) continue;
-            if (suppressed) {
-                p.heldBack = true;
-                continue;
-            }
-            if (t->WordWrap()) {
-                const int font = fontIndex(t->Font());
-                const QStringList lines = wrap(font, text, t->Width());
-                const double ls = m_doc->m_fonts[size_t(font)].lineSpacing;
-                for (int i = 0; i < lines.size(); ++i)
-                    emitText(p, t, lines.at(i), t->Top() + i * ls, ls);
-                p.height = std::max(p.height, t->Top() + std::max(t->Height(), lines.size() * ls));
-            } else {
-                emitText(p, t, text, t->Top(), t->Height());
-            }
-            continue;
-        }
-        if (!e->Visible()) continue;
-        if (auto *l = dynamic_cast<TRLabel *>(e)) {
-            emitText(p, l, l->Caption(), l->Top(), l->Height());
-        } else if (auto *c = dynamic_cast<TRDBCalc *>(e)) {
-            const TCalcState &cs = calcState(c);
-            const double v = c->CalcType() == TRDBCalc::Count ? double(cs.count) : cs.value.ToDouble();
-            if (c->DisplayFormat().isEmpty()) {
-                emitText(p, c, FormatSettings::FloatToStr(v), c->Top(), c->Height());
-            } else {
-                p.items.push_back(textItem(c, c->Top(), c->Height()));
-                p.items.back().number = v;
-                p.items.back().format = formatIndex(c);
-                fitNumber(p.items.back(), c);
-            }
-        } else if (auto *m = dynamic_cast<TRMemo *>(e)) {
-            TReportPipeline *mp = m->Pipeline() ? m->Pipeline() : pipe;
-            const QString text = m->Field().isEmpty() ? m->Lines() : fieldText(m, mp, m->Field());
-            const int font = fontIndex(m->Font());
-            const double ls = m_doc->m_fonts[size_t(font)].lineSpacing;
-            QStringList lines;
-            if (m->WordWrap()) {
-                lines = wrap(font, text, m->Width());
-            } else {
-                QString t = text;
-                t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-                lines = t.split(QLatin1Char('\n'));
-            }
-            const int shown = m->Stretch() ? int(lines.size())
-                                           : std::min<int>(int(lines.size()), std::max(1, int((m->Height() + kEps) / ls)));
-            for (int i = 0; i < shown; ++i)
-                emitText(p, m, lines.at(i), m->Top() + i * ls, ls);
-            if (m->Stretch())
-                p.height = std::max(p.height, m->Top() + std::max(m->Height(), shown * ls));
-        } else if (auto *v = dynamic_cast<TRSystemVariable *>(e)) {
-            p.items.push_back(textItem(v, v->Top(), v->Height()));
-            p.items.back().sysvar = quint8(v->Type() + 1);
-            // A page description may carry its own pattern ("%1/%2"); resolved with the pages.
-            if (!v->DisplayFormat().isEmpty()) p.items.back().format = formatIndex(v);
-        } else if (auto *ln = dynamic_cast<TRLine *>(e)) {
-            TDrawItem it;
-            it.kind = TDrawItem::Line;
-            it.x = float(m_left + m_xOffset + ln->Left());
-            it.y = float(ln->Top());
-            it.pen = float(ln->Weight());
-            it.color = ln->Color().rgba();
-            if (ln->LineOrientation() == TRLine::Horizontal) {
-                it.w = float(ln->Width());
-            } else {
-                it.h = float(ln->Height());
-                it.autoSize = ln->StretchWithParent();    // reaches the band's final bottom
-            }
-            p.items.push_back(it);
-        } else if (auto *s = dynamic_cast<TRShape *>(e)) {
-            TDrawItem it;
-            it.kind = TDrawItem::Rect;
-            it.x = float(m_left + m_xOffset + s->Left());
-            it.y = float(s->Top());
-            it.w = float(s->Width());
-            it.h = float(s->Height());
-            it.fill = s->BrushColor().rgba();
-            it.pen = s->Outline() ? float(s->PenWeight()) : 0.f;
-            it.color = s->PenColor().rgba();
-            p.items.push_back(it);
-        } else if (auto *im = dynamic_cast<TRImage *>(e)) {
-            const QImage &img = im->Picture();
-            if (img.isNull()) continue;
-            const int idx = imageIndex(img);
-            QRectF box(m_left + m_xOffset + im->Left(), im->Top(), im->Width(), im->Height());
-            QSizeF size = box.size();
-            if (!im->Stretch()) {
-                const double dpmX = img.dotsPerMeterX() > 0 ? img.dotsPerMeterX() : 3780;
-                const double dpmY = img.dotsPerMeterY() > 0 ? img.dotsPerMeterY() : 3780;
-                size = QSizeF(img.width() * 1000.0 / dpmX, img.height() * 1000.0 / dpmY);
-                if (size.width() > box.width() || size.height() > box.height())
-                    size.scale(box.size(), Qt::KeepAspectRatio);
-            } else if (im->MaintainAspectRatio()) {
-                size = QSizeF(img.size()).scaled(box.size(), Qt::KeepAspectRatio);
-            }
-            QRectF r(box.topLeft(), size);
-            if (im->Center()) r.moveCenter(box.center());
-            TDrawItem it;
-            it.kind = TDrawItem::Image;
-            it.image = idx;
-            it.x = float(r.x());
-            it.y = float(r.y());
-            it.w = float(r.width());
-            it.h = float(r.height());
-            p.items.push_back(it);
-        } else if (auto *sub = dynamic_cast<TRSubReport *>(e)) {
-            p.subs.push_back(sub);
-        }
-    }
-    // Stretching vertical lines reach the band's final bottom.
-    for (auto &it : p.items)
-        if (it.kind == TDrawItem::Line && it.autoSize) {
-            it.h = float(p.height - it.y);
-            it.autoSize = false;
-        }
-}
-
-void TReportLayout::append(const Prepared &p, double y)
+void TReportLayout::append(const TPreparedBand &p, double y)
 {
     auto &items = m_doc->m_pages[size_t(m_page)].items;
     for (const TDrawItem &src : p.items) {
@@ -586,14 +28,14 @@ void TReportLayout::placeBand(TReportBand *band, bool pageBand)
     if (!band) return;
     if (band->BeforePrint) band->BeforePrint();
     if (!band->Visible()) return;
-    Prepared p;
+    TPreparedBand p;
     prepare(band, p);
     if (!pageBand) makeRoom(band, p);
     if (band->Kind() == TBandKind::Detail) {
         // The first row of a page shows the values it repeats from the row before.
         const bool first = std::find(m_detailsOnPage.begin(), m_detailsOnPage.end(), band) == m_detailsOnPage.end();
         if (first && p.heldBack) {
-            p = Prepared();
+            p = TPreparedBand();
             prepare(band, p, true);
             makeRoom(band, p);
         }
@@ -601,11 +43,17 @@ void TReportLayout::placeBand(TReportBand *band, bool pageBand)
     }
     const double bandY = m_y;
     const int bandPage = m_page;
-    append(p, bandY);
-    m_y = bandY + p.height;
+    const bool split = !pageBand && !p.flow.empty() && bandY + p.height > m_bodyBottom + kEps;
+    if (split) {
+        flowBand(p);
+    } else {
+        append(p, bandY);
+        m_y = bandY + p.height;
+    }
     for (TRSubReport *sub : p.subs) {
         const double saveX = m_xOffset;
-        m_y = bandY + sub->Top();
+        // Below a band that went on over pages, its sub-reports follow its last part.
+        if (!split) m_y = bandY + sub->Top();
         m_xOffset += sub->Left();
         runBody(sub->Report());
         m_xOffset = saveX;
@@ -614,7 +62,55 @@ void TReportLayout::placeBand(TReportBand *band, bool pageBand)
     if (band->AfterPrint) band->AfterPrint();
 }
 
-void TReportLayout::makeRoom(TReportBand *band, const Prepared &p)
+void TReportLayout::flowBand(const TPreparedBand &p)
+{
+    // A band taller than the rest of the page: its growing texts go on below the page's body
+    // on as many pages as they need, each part at the band's top; nothing is cut or lost.
+    const double room = m_bodyBottom - m_y;
+    std::vector<bool> flows(p.items.size(), false);
+    for (size_t i : p.flow) flows[i] = true;
+    std::vector<TDrawItem> rest;
+    TPreparedBand part;
+    for (size_t i = 0; i < p.items.size(); ++i) {
+        const TDrawItem &it = p.items[i];
+        if (flows[i] && it.y + it.h > room + kEps) {
+            rest.push_back(it);
+            continue;
+        }
+        part.items.push_back(it);
+        // Rules that reach the band's bottom end at the page's body.
+        TDrawItem &kept = part.items.back();
+        if (kept.kind == TDrawItem::Line && kept.w == 0 && std::abs(kept.y + kept.h - p.height) < 1e-3)
+            kept.h = float(std::max(0.0, room - kept.y));
+    }
+    append(part, m_y);
+    double bottom = p.height;    // of the band, from the top of its last part
+    while (!rest.empty()) {
+        newPage();
+        const double top = std::min_element(rest.begin(), rest.end(), [](const TDrawItem &a, const TDrawItem &b) {
+                               return a.y < b.y;
+                           })->y;
+        const double space = std::max(m_bodyBottom - m_y, 0.0);
+        part.items.clear();
+        std::vector<TDrawItem> later;
+        for (const TDrawItem &it : rest) {
+            const double y = it.y - top;
+            // The first line goes on whatever the page's room, so that every part moves on.
+            if (y + it.h <= space + kEps || y < kEps) {
+                part.items.push_back(it);
+                part.items.back().y = float(y);
+            } else {
+                later.push_back(it);
+            }
+        }
+        append(part, m_y);
+        bottom = p.height - top;
+        rest.swap(later);
+    }
+    m_y += bottom;
+}
+
+void TReportLayout::makeRoom(TReportBand *band, const TPreparedBand &p)
 {
     if (m_y + p.height <= m_bodyBottom + kEps || m_y <= m_bodyTop + kEps) return;
     requestBreak();
@@ -629,7 +125,7 @@ void TReportLayout::keepFooterWithRows(TReportBand *footer)
         if (b->report != footer->Report()) continue;
         for (const auto &g : b->report->Groups())
             if (g->Footer() == footer && g->PreventWidows() && b->widow.active && !b->widow.atTop)
-                throw Rollback{b, -1};
+                throw TLayoutRollback{b, -1};
         return;
     }
 }
@@ -660,7 +156,7 @@ void TReportLayout::finishPage()
     if (!footer) return;
     if (footer->BeforePrint) footer->BeforePrint();
     if (!footer->Visible()) return;
-    Prepared p;
+    TPreparedBand p;
     prepare(footer, p);
     append(p, m_pageSize.height() - m_bottom - footer->Height());
     if (footer->AfterPrint) footer->AfterPrint();
@@ -689,7 +185,7 @@ void TReportLayout::requestBreak()
         for (size_t level = 0; level < b->snaps.size(); ++level) {
             const Snapshot &s = b->snaps[level];
             if (s.active && !s.atTop && !s.retried)
-                throw Rollback{b, int(level)};
+                throw TLayoutRollback{b, int(level)};
         }
 }
 
@@ -879,7 +375,7 @@ bool TReportLayout::stepBody(BodyRun &b)
         b.havePrev = true;
         ++b.rec;
         pipe->MoveTo(b.rec);
-    } catch (const Rollback &rb) {
+    } catch (const TLayoutRollback &rb) {
         if (rb.body != &b.body) throw;
         const Snapshot s = rb.level >= 0 ? b.body.snaps[size_t(rb.level)] : b.body.widow;
         const int level = rb.level >= 0 ? rb.level : s.level;

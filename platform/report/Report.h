@@ -37,6 +37,7 @@ class TReportDocument;
 class TReportGeneration;
 class TReportLayout;
 struct TReportRunState;
+struct TPreparedBand;
 
 using TNotifyHandler = std::function<void()>;
 
@@ -93,6 +94,11 @@ public:
 
 private:
     friend class TReportBand;
+    friend class TReportLayout;
+    // Adds what the element prints to one printing of its band (LayoutElements.cpp). Called
+    // for hidden elements too: a data text keeps its row's value all the same.
+    virtual void layOut(TReportLayout &layout, TPreparedBand &band) = 0;
+
     QString m_name;
     QRectF m_bounds;
     bool m_visible = true;
@@ -140,6 +146,7 @@ public:
     void SetText(const QString &t) { m_caption = t; }
 
 private:
+    void layOut(TReportLayout &layout, TPreparedBand &band) override;
     QString m_caption;
 };
 
@@ -167,6 +174,7 @@ public:
     QString Text() const;
 
 private:
+    void layOut(TReportLayout &layout, TPreparedBand &band) override;
     QString m_field;
     TReportPipeline *m_pipeline = nullptr;
     TReportGroup *m_reprintGroup = nullptr;
@@ -191,6 +199,7 @@ public:
     double Value() const { return DecimalValue().ToDouble(); }
 
 private:
+    void layOut(TReportLayout &layout, TPreparedBand &band) override;
     QString m_field;
     Function m_function = Sum;
     TReportGroup *m_resetGroup = nullptr;
@@ -206,6 +215,7 @@ public:
     void SetType(VarType t) { m_type = t; }
 
 private:
+    void layOut(TReportLayout &layout, TPreparedBand &band) override;
     VarType m_type = PageNoDesc;
 };
 
@@ -226,6 +236,7 @@ public:
     void SetWordWrap(bool on) { m_wrap = on; }
 
 private:
+    void layOut(TReportLayout &layout, TPreparedBand &band) override;
     QString m_lines;
     QString m_field;
     TReportPipeline *m_pipeline = nullptr;
@@ -261,6 +272,7 @@ public:
     }
 
 private:
+    void layOut(TReportLayout &layout, TPreparedBand &band) override;
     Orientation m_orientation = Horizontal;
     double m_weight = 0.75;
     QColor m_color = Qt::black;
@@ -280,6 +292,7 @@ public:
     void SetPenWeight(double pt) { m_penWeight = pt; }
 
 private:
+    void layOut(TReportLayout &layout, TPreparedBand &band) override;
     QColor m_brush = Qt::white;
     QColor m_pen = Qt::black;
     double m_penWeight = 0.75;
@@ -301,6 +314,7 @@ public:
     void SetCenter(bool on) { m_center = on; }
 
 private:
+    void layOut(TReportLayout &layout, TPreparedBand &band) override;
     QImage m_image;
     bool m_stretch = true;
     bool m_aspect = true;
@@ -316,6 +330,7 @@ public:
     TReport *Report() const { return m_report.get(); }
 
 private:
+    void layOut(TReportLayout &layout, TPreparedBand &band) override;
     std::unique_ptr<TReport> m_report;
 };
 

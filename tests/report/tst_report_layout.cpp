@@ -298,6 +298,80 @@ private slots:
         QCOMPARE(lineBottom, double(a2.y) + 5);
     }
 
+    // A memo taller than a page goes on over the next pages, each part at the band's top, with
+    // the page header and footer on every page; the rest of its band prints once, sums count
+    // its row once, and the preview's layout in steps makes the same pages.
+    void tallMemoContinuesOverPages_data()
+    {
+        QTest::addColumn<int>("characters");
+        QTest::newRow("8,000 characters") << 8000;
+        QTest::newRow("100,000 characters") << 100000;
+    }
+    void tallMemoContinuesOverPages()
+    {
+        QFETCH(int, characters);
+        QStringList words;
+        for (int i = 0, length = 0; length < characters; ++i) {
+            words << QStringLiteral("dianteiro%1").arg(i) << QStringLiteral("sem") << QStringLiteral("osso");
+            length += words.last().size() + words.at(words.size() - 2).size() + words.at(words.size() - 3).size() + 3;
+        }
+        const QString text = words.join(' ').left(characters).trimmed();
+        TMemoryPipeline pipe{{{"NOTE", TPipelineFieldType::String}, {"VAL", TPipelineFieldType::Float}}};
+        pipe.AddRow({QStringLiteral("curta"), 1.0});
+        pipe.AddRow({text, 2.0});
+        pipe.AddRow({QStringLiteral("fim"), 3.0});
+        TReport report;
+        setUpSmallPage(report, &pipe);
+        report.Detail()->SetHeight(5);
+        report.Detail()->AddLabel("lbl", "ROW", 0, 0, 15, 4, TRFont::Make(8));
+        auto *memo = report.Detail()->Add<TRMemo>("note");
+        memo->SetField("NOTE");
+        memo->SetBounds(20, 0, 50, 4);
+        memo->SetFont(TRFont::Make(8));
+        report.Summary()->SetHeight(5);
+        report.Summary()->AddDBCalc("total", "VAL", 0, 0, 20, 4, TRFont::Make(8), TRAlignment::Left, "0.00");
+        auto count = report.Summary()->AddDBCalc("count", "VAL", 40, 0, 20, 4, TRFont::Make(8), TRAlignment::Left);
+        count->SetCalcType(TRDBCalc::Count);
+
+        const auto doc = report.Generate();
+        const int pages = doc->PageCount();
+        const double memoX = 10 + 20;
+        QStringList lines;    // of the long memo, in page order
+        double lineSpacing = 0;
+        for (int p = 0; p < pages; ++p) {
+            QCOMPARE(doc->PageTexts(p).count("HDR"), 1);
+            QCOMPARE(findText(*doc, QString::fromUtf8("Página %1 de %2").arg(p + 1).arg(pages)).size() > 0, true);
+            for (const TDrawItem &it : doc->Page(p).items) {
+                if (it.kind != TDrawItem::Text || it.x != float(memoX) || p == 0) continue;
+                const QString line = doc->ItemText(it);
+                if (line == "fim") continue;
+                // Within the page's body: below the header, above the footer.
+                QVERIFY2(it.y >= 20 - 1e-4 && it.y + it.h <= 85 + 1e-4,
+                         qPrintable(QString("page %1: %2 at %3").arg(p + 1).arg(line).arg(it.y)));
+                lines << line;
+                lineSpacing = it.h;
+            }
+        }
+        QCOMPARE(lines.join(' ').split(' ', Qt::SkipEmptyParts), text.split(' ', Qt::SkipEmptyParts));
+        // The short first row, then the long one from the top of the next page, its lines as
+        // many as a page's body holds, then the last row and the sums below its last line.
+        const int perPage = int((65 + 1e-6) / lineSpacing);
+        const int memoPages = (int(lines.size()) + perPage - 1) / perPage;
+        const double lastBottom = 20 + (lines.size() - (memoPages - 1) * perPage) * lineSpacing;
+        QCOMPARE(pages, 1 + memoPages + (lastBottom + 5 + 5 > 85 + 1e-6 ? 1 : 0));
+        QCOMPARE(findText(*doc, "ROW").size(), 3);
+        QCOMPARE(findText(*doc, "ROW").at(1).page, 1);
+        QCOMPARE(findText(*doc, "ROW").at(1).y, 20.0);
+        QCOMPARE(findText(*doc, "6.00").size() + findText(*doc, "6,00").size(), 1);
+        QCOMPARE(findText(*doc, "3").size(), 1);
+
+        auto run = report.StartGeneration();
+        while (!run->Step(0)) {}
+        const auto stepped = run->Document();
+        QCOMPARE(stepped->PageCount(), pages);
+        for (int p = 0; p < pages; ++p) QCOMPARE(stepped->PageTexts(p), doc->PageTexts(p));
+    }
+
     // A word wider than its memo is cut into lines that each fit and, but for the last, would
     // not fit with one more character; no cut falls inside a character and nothing is lost.
     void longWordWraps_data()
