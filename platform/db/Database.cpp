@@ -342,10 +342,6 @@ void TDatabase::Open()
 void TDatabase::Close()
 {
     CloseDataSets();
-    if (!m_connectionName.isEmpty()) {
-        QSqlDatabase conn = QSqlDatabase::database(m_connectionName, false);
-        m_shared.Clear(conn);   // a borrowed connection goes on without this session's tables
-    }
     if (m_ownsConnection && !m_connectionName.isEmpty()) {
         QSqlDatabase::database(m_connectionName, false).close();
         QSqlDatabase::removeDatabase(m_connectionName);
@@ -441,17 +437,13 @@ void TQuery::run(bool wantRows)
     BlockSavepoint unit(conn, sqlite && statements.front().inBlock);   // outlives the cursor
     auto cursor = std::make_unique<Cursor>();
     m_rowsAffected = 0;
-    QString typedSql;   // the text as written, whose result columns carry the declared types
-    bool shared = false;
-    for (TranslatedStatement st : statements) {
+    for (const TranslatedStatement &st : statements) {
         QVariantList values;
         for (const QString &name : st.binds) {
             TParam *p = m_params.FindParam(name);
             if (!p) throw EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
             values << bindValue(*p, sqlite);
         }
-        typedSql = st.sql;
-        if (sqlite && wantRows) shared = db->m_shared.Substitute(conn, st, values);
         if (!m_sensitive) qCDebug(lcSql).noquote() << st.sql;
         cursor->query = QSqlQuery(conn);
         cursor->query.setForwardOnly(true);
@@ -476,22 +468,14 @@ void TQuery::run(bool wantRows)
         throw EDatabaseError(QStringLiteral("Query returned no result set"));
 
     // Column types: the declared type where SQLite knows it, else the first value decides.
-    // A statement served from shared results reads its types from the text as written.
     const QSqlRecord rec = cursor->query.record();
     std::vector<QString> declared(size_t(rec.count()));
     if (sqlite) {
         const QVariant h = cursor->query.result()->handle();
         if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0) {
             sqlite3_stmt *stmt = *static_cast<sqlite3_stmt *const *>(h.constData());
-            sqlite3_stmt *typed = nullptr;
-            if (stmt && shared) {
-                const QByteArray text = typedSql.toUtf8();
-                if (sqlite3_prepare_v2(sqlite3_db_handle(stmt), text.constData(), int(text.size()), &typed, nullptr) == SQLITE_OK && typed)
-                    stmt = typed;
-            }
             for (int i = 0; stmt && i < rec.count() && i < sqlite3_column_count(stmt); ++i)
                 declared[size_t(i)] = QString::fromUtf8(sqlite3_column_decltype(stmt, i));
-            sqlite3_finalize(typed);
         }
     }
     m_cursor = std::move(cursor);
