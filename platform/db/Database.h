@@ -1,8 +1,8 @@
 #pragma once
 // The module's database layer over Qt SQL: a database component that carries an alias and
 // either adopts the host's connection or connects by itself, and queries with named
-// parameters. Statements are written in Oracle dialect; on the SQLite emulation of the ERP
-// database they are translated (OracleTranslator.h), on Oracle they pass unchanged.
+// parameters. Statements are written in Oracle dialect; on the emulated ERP database they are
+// translated, on Oracle they pass unchanged (the layer's private Dialect.h).
 #include "platform/core/Exceptions.h"
 
 #include <QByteArray>
