@@ -114,18 +114,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             }
         }
         if (depth != 0) broken("unbalanced parentheses", st.sql);
-        // A shared sub-query must be a whole parenthesised text holding its own placeholders.
-        int lastEnd = 0;
-        for (const SharedSubquery &s : SharedSubqueries(st)) {
-            if (s.begin < lastEnd || s.end < s.begin || s.end >= st.sql.size() || st.sql.at(s.begin - 1) != QLatin1Char('(') ||
-                st.sql.at(s.end) != QLatin1Char(')'))
-                broken("shared sub-query is not a parenthesised text", st.sql);
-            int marks = 0, before = 0;
-            for (const Lexeme &l : Lex(st.sql.left(s.begin))) before += l.text == QLatin1String("?");
-            for (const Lexeme &l : Lex(st.sql.mid(s.begin, s.end - s.begin))) marks += l.text == QLatin1String("?");
-            if (before != s.firstBind || marks != s.binds) broken("shared sub-query's placeholders miscounted", st.sql);
-            lastEnd = s.end;
-        }
         binds << st.binds;
     }
     if (binds != BindOccurrences(sql)) broken("bind variables not kept in order", binds.join(QLatin1Char(',')));

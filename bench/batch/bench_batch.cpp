@@ -2,7 +2,7 @@
 // director over six months of a scale-100 demo database, against the report's two statements
 // alone on the same filters (the anchor, measured in the same run).
 //   bench_batch [DATABASE]   (without one, a scale-100 database is made first: a minute or two)
-// Target: the whole run within 2x the two statements' time.
+// Target: the whole run within 1.3x the two statements' time.
 #include "bench/Ven111Bench.h"
 
 #include <QApplication>
@@ -45,7 +45,7 @@ int main(int argc, char **argv)
     const Ven111Bench::StatementTimes anchor = Ven111Bench::PrintStatementsAgainstScan(path, "CARLOS", kFrom, kTo);
     const auto [whole, wholeCpu] = batchRun(path, dir);
     std::printf("director, %s..%s: two statements %.2f s; batch run to PDF %.2f s; ratio %.2f "
-                "(CPU %.2f s / %.2f s = %.2f)  target <= 2\n",
+                "(CPU %.2f s / %.2f s = %.2f)  target <= 1.3\n",
                 qPrintable(kFrom.toString(Qt::ISODate)), qPrintable(kTo.toString(Qt::ISODate)), anchor.both(), whole,
                 anchor.both() > 0 ? whole / anchor.both() : 0.0, wholeCpu, anchor.cpu,
                 anchor.cpu > 0 ? wholeCpu / anchor.cpu : 0.0);

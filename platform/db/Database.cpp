@@ -1,5 +1,6 @@
 #include "Database.h"
 
+#include "Dialect.h"
 #include "HostHandle.h"
 #include "OracleTranslator.h"
 #include "platform/core/FormatSettings.h"
@@ -12,8 +13,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QSqlResult>
-#include <sqlite3.h>
 
 Q_LOGGING_CATEGORY(lcSql, "velmora.sql", QtWarningMsg)
 
@@ -37,8 +36,6 @@ QString errorText(const QSqlError &e)
     return db.isEmpty() ? e.text().trimmed() : db;
 }
 
-bool isSqlite(const QSqlDatabase &db) { return db.driverName().startsWith(QLatin1String("QSQLITE")); }
-
 // The SQLite emulation keeps dates as ISO text ("yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss").
 const QRegularExpression &isoDate()
 {
@@ -52,19 +49,6 @@ QDateTime parseIso(const QString &s)
     return QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-TFieldType typeFromDeclared(const QString &declared)
-{
-    const QString d = declared.toUpper();
-    if (d.isEmpty()) return TFieldType::Unknown;
-    if (d.contains(QLatin1String("DATE")) || d.contains(QLatin1String("TIME"))) return TFieldType::DateTime;
-    if (d.contains(QLatin1String("INT"))) return TFieldType::Integer;
-    if (d.contains(QLatin1String("REAL")) || d.contains(QLatin1String("FLOA")) || d.contains(QLatin1String("DOUB")) ||
-        d.contains(QLatin1String("NUM")) || d.contains(QLatin1String("DEC")))
-        return TFieldType::Float;
-    if (d.contains(QLatin1String("BLOB")) || d.contains(QLatin1String("RAW"))) return TFieldType::Blob;
-    return TFieldType::String;
-}
-
 TFieldType typeFromValue(const QVariant &v)
 {
     switch (v.typeId()) {
@@ -76,22 +60,6 @@ TFieldType typeFromValue(const QVariant &v)
     case QMetaType::QDateTime: return TFieldType::DateTime;
     case QMetaType::QString: return isoDate().match(v.toString()).hasMatch() ? TFieldType::DateTime : TFieldType::String;
     default: return TFieldType::Unknown;
-    }
-}
-
-QVariant bindValue(const TParam &p, bool sqlite)
-{
-    if (p.IsNull()) return QVariant();
-    switch (p.DataType()) {
-    case TFieldType::Date:
-        return sqlite ? QVariant(p.Value().toDate().toString(Qt::ISODate)) : p.Value();
-    case TFieldType::DateTime:
-        return sqlite ? QVariant(p.Value().toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) : p.Value();
-    case TFieldType::String:
-        // Oracle reads the empty text as NULL; the emulation is told so.
-        return sqlite && p.Value().toString().isEmpty() ? QVariant() : p.Value();
-    default:
-        return p.Value();
     }
 }
 
@@ -324,7 +292,7 @@ void TDatabase::Open()
             QSqlDatabase::removeDatabase(name);
             throw EDatabaseError(why);
         }
-        if (initializer() && isSqlite(db)) initializer()(db, db.userName());
+        if (initializer() && SqlDialect::For(db).Translates()) initializer()(db, db.userName());
     }
     m_connectionName = name;
     m_ownsConnection = true;
@@ -342,10 +310,6 @@ void TDatabase::Open()
 void TDatabase::Close()
 {
     CloseDataSets();
-    if (!m_connectionName.isEmpty()) {
-        QSqlDatabase conn = QSqlDatabase::database(m_connectionName, false);
-        m_shared.Clear(conn);   // a borrowed connection goes on without this session's tables
-    }
     if (m_ownsConnection && !m_connectionName.isEmpty()) {
         QSqlDatabase::database(m_connectionName, false).close();
         QSqlDatabase::removeDatabase(m_connectionName);
@@ -370,7 +334,7 @@ QSqlDatabase TDatabase::Connection()
 
 bool TDatabase::TranslatesDialect() const
 {
-    return m_connected && isSqlite(QSqlDatabase::database(m_connectionName, false));
+    return m_connected && SqlDialect::For(QSqlDatabase::database(m_connectionName, false)).Translates();
 }
 
 void TDatabase::attach(TQuery *q)
@@ -424,43 +388,27 @@ void TQuery::run(bool wantRows)
     Close();
     TDatabase *db = database();
     QSqlDatabase conn = db->Connection();
-    const bool sqlite = isSqlite(conn);
-
-    std::vector<TranslatedStatement> statements;
-    if (sqlite) {
-        statements = OracleTranslator::Translate(Text());
-    } else {
-        TranslatedStatement s;
-        s.sql = Text();
-        s.binds = OracleTranslator::ParamNames(s.sql);
-        statements.push_back(s);
-    }
+    const SqlDialect &dialect = SqlDialect::For(conn);
+    const std::vector<TranslatedStatement> statements = dialect.Statements(Text());
     if (wantRows && statements.size() != 1)
         throw EDatabaseError(QStringLiteral("A block returns no rows"));
 
-    BlockSavepoint unit(conn, sqlite && statements.front().inBlock);   // outlives the cursor
+    BlockSavepoint unit(conn, dialect.NeedsBlockUnit(statements.front()));   // outlives the cursor
     auto cursor = std::make_unique<Cursor>();
     m_rowsAffected = 0;
-    QString typedSql;   // the text as written, whose result columns carry the declared types
-    bool shared = false;
-    for (TranslatedStatement st : statements) {
+    for (const TranslatedStatement &st : statements) {
         QVariantList values;
         for (const QString &name : st.binds) {
             TParam *p = m_params.FindParam(name);
             if (!p) throw EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
-            values << bindValue(*p, sqlite);
+            values << dialect.Value(*p);
         }
-        typedSql = st.sql;
-        if (sqlite && wantRows) shared = db->m_shared.Substitute(conn, st, values);
         if (!m_sensitive) qCDebug(lcSql).noquote() << st.sql;
         cursor->query = QSqlQuery(conn);
         cursor->query.setForwardOnly(true);
         if (!cursor->query.prepare(st.sql))
             throw EDatabaseError(errorText(cursor->query.lastError()));
-        for (int i = 0; i < values.size(); ++i) {
-            if (sqlite) cursor->query.bindValue(i, values.at(i));
-            else cursor->query.bindValue(QLatin1Char(':') + st.binds[i], values.at(i));
-        }
+        for (int i = 0; i < values.size(); ++i) dialect.Bind(cursor->query, i, st.binds[i], values.at(i));
         if (!cursor->query.exec())
             throw EDatabaseError(errorText(cursor->query.lastError()));
         if (cursor->query.numRowsAffected() > 0) m_rowsAffected += cursor->query.numRowsAffected();
@@ -475,25 +423,9 @@ void TQuery::run(bool wantRows)
     if (!cursor->query.isSelect())
         throw EDatabaseError(QStringLiteral("Query returned no result set"));
 
-    // Column types: the declared type where SQLite knows it, else the first value decides.
-    // A statement served from shared results reads its types from the text as written.
+    // Column types: the declared type where the server tells it, else the values decide.
     const QSqlRecord rec = cursor->query.record();
-    std::vector<QString> declared(size_t(rec.count()));
-    if (sqlite) {
-        const QVariant h = cursor->query.result()->handle();
-        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0) {
-            sqlite3_stmt *stmt = *static_cast<sqlite3_stmt *const *>(h.constData());
-            sqlite3_stmt *typed = nullptr;
-            if (stmt && shared) {
-                const QByteArray text = typedSql.toUtf8();
-                if (sqlite3_prepare_v2(sqlite3_db_handle(stmt), text.constData(), int(text.size()), &typed, nullptr) == SQLITE_OK && typed)
-                    stmt = typed;
-            }
-            for (int i = 0; stmt && i < rec.count() && i < sqlite3_column_count(stmt); ++i)
-                declared[size_t(i)] = QString::fromUtf8(sqlite3_column_decltype(stmt, i));
-            sqlite3_finalize(typed);
-        }
-    }
+    const std::vector<TFieldType> declared = dialect.DeclaredTypes(cursor->query);
     m_cursor = std::move(cursor);
     m_active = true;
     m_allFetched = false;
@@ -509,7 +441,8 @@ void TQuery::run(bool wantRows)
     }
     m_fields.clear();
     for (int i = 0; i < rec.count(); ++i) {
-        TFieldType type = sqlite ? typeFromDeclared(declared[size_t(i)]) : typeFromValue(rec.value(i));
+        TFieldType type = declared[size_t(i)];
+        if (type == TFieldType::Unknown) type = typeFromValue(rec.value(i));
         if (type == TFieldType::Unknown) {
             for (const auto &row : m_rows)
                 if (!row[i].isNull()) type = typeFromValue(row[i]);

@@ -1,10 +1,9 @@
 #pragma once
 // The module's database layer over Qt SQL: a database component that carries an alias and
 // either adopts the host's connection or connects by itself, and queries with named
-// parameters. Statements are written in Oracle dialect; on the SQLite emulation of the ERP
-// database they are translated (OracleTranslator.h), on Oracle they pass unchanged.
+// parameters. Statements are written in Oracle dialect; on the emulated ERP database they are
+// translated, on Oracle they pass unchanged (the layer's private Dialect.h).
 #include "platform/core/Exceptions.h"
-#include "platform/db/SharedResults.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -125,8 +124,6 @@ public:
 
     QSqlDatabase Connection();   // opens on demand; raises when it cannot
     bool TranslatesDialect() const;
-    // How often a grouped sub-query was served from rows this session already computed.
-    const SharedResultCounts &SharedResultStats() const { return m_shared.Counts(); }
     std::function<void(TDatabase *)> AfterConnect;   // Database1AfterConnect
 
     // Finds the database carrying an alias, without regard to case; nullptr when none does.
@@ -152,7 +149,6 @@ private:
     QString m_connectionName;      // Qt SQL connection in use (borrowed or own)
     bool m_ownsConnection = false;
     std::vector<TQuery *> m_queries;
-    SharedResults m_shared;   // used on the emulation only
 };
 
 // A query on an alias: SQL lines, named parameters, a forward cursor whose rows are kept as

@@ -672,73 +672,9 @@ std::vector<TranslatedStatement> translateBlock(const Tokens &t, long begin)
     return out;
 }
 
-// Functions a shared sub-query may call: none reads the clock, the session's settings or a
-// package's state.
-bool pureFunction(const QString &name)
-{
-    static const QSet<QString> names = {"sum", "count", "min", "max", "avg", "nvl", "decode", "coalesce", "ifnull",
-                                        "ora_concat", "ora_divisor", "ora_user", "abs", "round", "trunc", "upper",
-                                        "lower", "trim", "ltrim", "rtrim", "substr", "length", "to_number"};
-    return names.contains(name.toLower());
-}
-
 } // namespace
 
 namespace OracleTranslator {
-
-std::vector<SharedSubquery> SharedSubqueries(const TranslatedStatement &statement)
-{
-    if (statement.inBlock) return {};
-    const Tokens t = tokenize(statement.sql);
-    const long first = nextSig(t, -1);
-    if (first < 0 || !t[size_t(first)].is("SELECT")) return {};
-    std::vector<SharedSubquery> out;
-    int offset = 0, binds = 0, depth = 0;
-    bool inFrom = false;
-    // The sub-query being read: where it starts, and whether it still qualifies.
-    long open = -1;
-    int openOffset = 0, openBinds = 0;
-    bool grouped = false, pure = true;
-    for (long i = 0; i < long(t.size()); offset += t[size_t(i)].text.size(), ++i) {
-        const Token &tok = t[size_t(i)];
-        if (tok.trivia()) continue;
-        if (tok.punct("?")) ++binds;
-        if (tok.punct("(")) {
-            if (depth == 0 && inFrom) {
-                const long next = nextSig(t, i);
-                if (next >= 0 && t[size_t(next)].is("SELECT")) {
-                    open = i;
-                    openOffset = offset + 1;
-                    openBinds = binds;
-                    grouped = false;
-                    pure = true;
-                }
-            }
-            ++depth;
-            continue;
-        }
-        if (tok.punct(")")) {
-            if (--depth == 0 && open >= 0) {
-                if (grouped && pure) out.push_back({openOffset, offset, openBinds, binds - openBinds});
-                open = -1;
-            }
-            continue;
-        }
-        if (depth == 0) {
-            const int word = fromClauseWord(tok);
-            if (word) inFrom = word == 1;
-            continue;
-        }
-        if (open < 0) continue;
-        if (depth == 1 && tok.is("GROUP")) grouped = true;
-        if (tok.kind == Tok::Ident && !reserved(tok)) {
-            const long next = nextSig(t, i);
-            if (next >= 0 && t[size_t(next)].punct("(") && !pureFunction(tok.text)) pure = false;
-        }
-        if (tok.is("WITH")) pure = false;
-    }
-    return out;
-}
 
 bool IsKnownSchema(const QString &name) { return schemas().contains(name.toLower()); }
 

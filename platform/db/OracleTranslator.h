@@ -37,15 +37,6 @@ bool IsKnownSchema(const QString &name);
 // an unfinished text. What a translation must keep, in the same order.
 QStringList BindOccurrences(const QString &sql);
 
-// A sub-query in the FROM list of a translated SELECT whose rows another statement of the
-// session may ask for again: it groups (so SQLite computes it whole either way) and calls only
-// functions whose result depends on their arguments and the session's user alone.
-struct SharedSubquery {
-    int begin = 0, end = 0;         // the text between the parentheses, in the statement's sql
-    int firstBind = 0, binds = 0;   // its placeholders among the statement's
-};
-std::vector<SharedSubquery> SharedSubqueries(const TranslatedStatement &statement);
-
 // The significant tokens of a text (blanks and comments left out), for checks of what a
 // translation wrote; raises on an unfinished literal, quoted name or comment.
 enum class TokenKind { String, QuotedIdent, Bind, Ident, Number, Punct };

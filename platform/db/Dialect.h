@@ -1,0 +1,29 @@
+#pragma once
+// How the database layer speaks to one kind of server, private to the layer. The module writes
+// Oracle dialect: Oracle takes it as written; the emulated ERP database is told it in its own
+// terms (translated text, positional values, dates as text, declared column types).
+#include "Database.h"
+#include "OracleTranslator.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <vector>
+
+class SqlDialect {
+public:
+    virtual ~SqlDialect() = default;
+    // The dialect of an open connection.
+    static const SqlDialect &For(const QSqlDatabase &conn);
+
+    // Whether statements are translated (and a connection of its own needs the emulation's set-up).
+    virtual bool Translates() const = 0;
+    // The statements to run for a text as written.
+    virtual std::vector<TranslatedStatement> Statements(const QString &text) const = 0;
+    // Whether the statements of a block must be made one unit here.
+    virtual bool NeedsBlockUnit(const TranslatedStatement &first) const = 0;
+    virtual QVariant Value(const TParam &p) const = 0;
+    virtual void Bind(QSqlQuery &q, int position, const QString &name, const QVariant &value) const = 0;
+    // The column types of an executed query as the server declares them; Unknown where the
+    // values must decide.
+    virtual std::vector<TFieldType> DeclaredTypes(const QSqlQuery &q) const = 0;
+};
