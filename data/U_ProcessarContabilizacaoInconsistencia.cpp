@@ -99,7 +99,7 @@ public:
         const QVariant raw = Value(index.row(), field);
         if ((type == TFieldType::Date || type == TFieldType::DateTime) && raw.typeId() == QMetaType::QString) {
             const QDateTime dt = QDateTime::fromString(raw.toString().left(19).replace(QLatin1Char(' '), QLatin1Char('T')), Qt::ISODate);
-            if (dt.isValid()) return VariantDisplayText(dt);
+            if (dt.isValid()) return FormatSettings::VariantToStr(dt);
         }
         return TQueryModel::data(index, role);
     }

@@ -6,6 +6,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/Dialogs.h"
 #include "platform/core/FirstPolish.h"
+#include "platform/core/FormatSettings.h"
 
 #include "ui_C_PesquisaGlobal5Report.h"
 
@@ -143,15 +144,15 @@ std::unique_ptr<QStringList> TF_PesquisaGlobal5Report::Open()
             if (multi) {
                 const int field = parametrosPesquisa.ResultField.toInt();
                 if (rows == 1) {
-                    *result << VariantDisplayText(DataSource1->Value(0, field));
+                    *result << FormatSettings::VariantToStr(DataSource1->Value(0, field));
                 } else if (rows > 1) {
                     DataSource1->FetchAll();
                     for (int r = 0; r < DataSource1->rowCount(); ++r)
                         if (DataSource1->Value(r, m_markField).toInt() == 1)
-                            *result << VariantDisplayText(DataSource1->Value(r, field));
+                            *result << FormatSettings::VariantToStr(DataSource1->Value(r, field));
                 }
             } else if (rows > 0) {
-                *result << VariantDisplayText(CurrentValue(parametrosPesquisa.ResultField.toInt() - 1));
+                *result << FormatSettings::VariantToStr(CurrentValue(parametrosPesquisa.ResultField.toInt() - 1));
             }
             parametrosPesquisa.Reset();
         }
@@ -271,7 +272,7 @@ QVariant TF_PesquisaGlobal5Report::CellStyle(int row, int column, int role) cons
     if (role != Qt::ForegroundRole)
         return {};
     const int activeField = DataSource1->FieldOfColumn(grdAtivo);
-    const QString flag = activeField >= 0 ? VariantDisplayText(DataSource1->Value(row, activeField)) : QString();
+    const QString flag = activeField >= 0 ? FormatSettings::VariantToStr(DataSource1->Value(row, activeField)) : QString();
     if (flag == QLatin1String("1"))
         return QColor(Qt::black);
     return pnlAtivo->isVisibleTo(this) ? QColor(Qt::red) : QColor(Qt::black);

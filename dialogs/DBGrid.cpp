@@ -10,23 +10,6 @@
 #include <QItemSelectionModel>
 #include <QLocale>
 
-QString VariantDisplayText(const QVariant &value)
-{
-    if (value.isNull() || !value.isValid())
-        return {};
-    switch (value.typeId()) {
-    case QMetaType::QDate:
-        return FormatSettings::DateToStr(value.toDate());
-    case QMetaType::QDateTime:
-        return FormatSettings::DateTimeToStr(value.toDateTime());
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return FormatSettings::FloatToStr(value.toDouble());
-    default:
-        return value.toString();
-    }
-}
-
 TQueryModel::TQueryModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 bool TQueryModel::active() const { return m_query && m_query->Active(); }
@@ -181,7 +164,7 @@ QVariant TQueryModel::cellData(const QModelIndex &index, int role) const
         return {};
     }
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        return VariantDisplayText(Value(index.row(), field));
+        return FormatSettings::VariantToStr(Value(index.row(), field));
     if (role == Qt::EditRole)
         return Value(index.row(), field);
     return {};

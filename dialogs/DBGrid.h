@@ -12,10 +12,6 @@
 
 #include "platform/db/Database.h"
 
-// The display text of a raw column value: dates in the module's short date format, numbers
-// with the locale's decimal separator, null as empty text.
-QString VariantDisplayText(const QVariant &value);
-
 class TQueryModel : public QAbstractTableModel {
     Q_OBJECT
 public:

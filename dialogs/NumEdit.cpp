@@ -12,8 +12,6 @@
 #include <QStyleOptionFrame>
 
 namespace {
-// The pending character of the key steps; one key is processed at a time.
-QChar K;
 std::function<void()> g_beepHook;
 
 constexpr ushort kCtrlC = 3;
@@ -163,14 +161,14 @@ void TNumEdit::SetCaret(int pos) { setCursorPosition(qBound(0, pos, int(text().l
 void TNumEdit::RejectKey()
 {
     Beep();
-    K = QChar();
+    m_key = QChar();
 }
 
 void TNumEdit::ValidateKey()
 {
-    if (K == QLatin1Char(',') || K == QLatin1Char('.'))
-        K = DecSep();
-    const ushort k = K.unicode();
+    if (m_key == QLatin1Char(',') || m_key == QLatin1Char('.'))
+        m_key = DecSep();
+    const ushort k = m_key.unicode();
     const bool accepted = k == kCtrlC || k == kBackspace || k == kCtrlV || k == kCtrlX
         || k == ',' || k == '-' || k == '.' || (k >= '0' && k <= '9');
     if (!accepted) {
@@ -178,11 +176,11 @@ void TNumEdit::ValidateKey()
         return;
     }
     // Anything typed in front of the minus sign would end up before it.
-    if (Value() < 0 && SelStart() == 0 && SelLength() == 0 && K != QLatin1Char('-')) {
+    if (Value() < 0 && SelStart() == 0 && SelLength() == 0 && m_key != QLatin1Char('-')) {
         RejectKey();
         return;
     }
-    if (K == DecSep() && FDecimals == 0)
+    if (m_key == DecSep() && FDecimals == 0)
         RejectKey();
 }
 
@@ -198,7 +196,7 @@ void TNumEdit::ToggleSign()
     else if (v < 0)
         setText(text().mid(1));
     SetCaret(caret + (int(text().length()) - oldLen));
-    K = QChar();
+    m_key = QChar();
 }
 
 void TNumEdit::HandleDecimalSeparator()
@@ -206,7 +204,7 @@ void TNumEdit::HandleDecimalSeparator()
     const int p = int(text().indexOf(DecSep())) + 1;
     if (p > 0 && !WholeTextSelected()) {
         SetCaret(p);
-        K = QChar();
+        m_key = QChar();
         return;
     }
     const int caret = SelStart();
@@ -223,7 +221,7 @@ void TNumEdit::LimitDecimals()
     const int len = int(text().length());
     if (p == 0 || caret < p || len - p < FDecimals || SelLength() != 0)
         return;
-    if (K == QChar(kBackspace))
+    if (m_key == QChar(kBackspace))
         return;
     if (caret != len) {
         setText(text().left(len - 1));
@@ -251,36 +249,36 @@ void TNumEdit::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     }
-    K = CharOf(event);
-    if (K.isNull() || isReadOnly()) {
+    m_key = CharOf(event);
+    if (m_key.isNull() || isReadOnly()) {
         QLineEdit::keyPressEvent(event);
         return;
     }
-    const QChar typed = K;
+    const QChar typed = m_key;
     ValidateKey();
-    if (K == QLatin1Char('-'))
+    if (m_key == QLatin1Char('-'))
         ToggleSign();
-    if (!K.isNull() && K == DecSep())
+    if (!m_key.isNull() && m_key == DecSep())
         HandleDecimalSeparator();
-    if (!K.isNull())
+    if (!m_key.isNull())
         LimitDecimals();
 
     event->accept();
-    if (K.isNull())
+    if (m_key.isNull())
         return;
-    const ushort k = K.unicode();
+    const ushort k = m_key.unicode();
     if (k == kCtrlC || k == kBackspace || k == kCtrlV || k == kCtrlX) {
         QLineEdit::keyPressEvent(event);
         return;
     }
     QString candidate = text();
-    candidate.replace(SelStart(), SelLength(), K);
+    candidate.replace(SelStart(), SelLength(), m_key);
     if (!FitsWidth(candidate))
         return;
-    if (K == typed) {
+    if (m_key == typed) {
         QLineEdit::keyPressEvent(event);
     } else {
-        insert(QString(K));
+        insert(QString(m_key));
     }
 }
 

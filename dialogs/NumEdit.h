@@ -91,4 +91,7 @@ private:
     bool FShowSeparator = true;
     bool m_selectOnClick = false;
     bool m_refocusing = false;
+    // The character of the key being processed, carried through the key steps; null once a
+    // step has consumed or rejected it.
+    QChar m_key;
 };

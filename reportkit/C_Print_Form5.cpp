@@ -4,7 +4,6 @@
 #include "dialogs/C_Global_Form5.h"
 #include "dialogs/DBGrid.h"
 #include "dialogs/KeyPreview.h"
-#include "dialogs/export/U_RelatorioExportar.h"
 #include "platform/core/Application.h"
 #include "platform/core/Dialogs.h"
 #include "platform/core/Exceptions.h"
@@ -14,6 +13,7 @@
 #include "platform/report/Report.h"
 #include "platform/report/ReportDocument.h"
 #include "reportkit/U_Preview.h"
+#include "reportkit/U_RelatorioExportar.h"
 
 #include "ui_C_Print_Form5.h"
 

@@ -43,6 +43,23 @@ QString FloatToStr(double value)
     return loc.toString(value, 'g', 15);
 }
 
+QString VariantToStr(const QVariant &value)
+{
+    if (value.isNull() || !value.isValid())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return DateToStr(value.toDate());
+    case QMetaType::QDateTime:
+        return DateTimeToStr(value.toDateTime());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return FloatToStr(value.toDouble());
+    default:
+        return value.toString();
+    }
+}
+
 double StrToFloat(const QString &text, bool *ok)
 {
     QLocale loc;

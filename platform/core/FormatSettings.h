@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QVariant>
 
 namespace FormatSettings {
 QString ShortDateFormat();
@@ -17,6 +18,9 @@ QDate StrToDate(const QString &text);
 QChar DecimalSeparator();
 QChar ThousandSeparator();
 QString FloatToStr(double value);
+// The display text of a raw value (grid cells, report fields): dates as DateToStr/DateTimeToStr,
+// numbers as FloatToStr, null as empty text.
+QString VariantToStr(const QVariant &value);
 // Text to number with the module's decimal separator; ok=false when it is not a number.
 double StrToFloat(const QString &text, bool *ok = nullptr);
 // Whole-text integer conversion; ok=false for empty text, trailing letters, etc.

@@ -13,24 +13,7 @@ int TReportPipeline::FieldIndex(const QString &name) const
     return -1;
 }
 
-QString TReportPipeline::DisplayText(int field) const { return VariantText(Value(field)); }
-
-QString TReportPipeline::VariantText(const QVariant &v)
-{
-    if (v.isNull() || !v.isValid())
-        return {};
-    switch (v.metaType().id()) {
-    case QMetaType::QDate:
-        return FormatSettings::DateToStr(v.toDate());
-    case QMetaType::QDateTime:
-        return FormatSettings::DateTimeToStr(v.toDateTime());
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return FormatSettings::FloatToStr(v.toDouble());
-    default:
-        return v.toString();
-    }
-}
+QString TReportPipeline::DisplayText(int field) const { return FormatSettings::VariantToStr(Value(field)); }
 
 bool TMemoryPipeline::MoveTo(int rec)
 {

@@ -32,9 +32,6 @@ public:
     // The field's text as the user sees it (dates in the short date format, numbers with the
     // locale's decimal separator, null as empty text).
     virtual QString DisplayText(int field) const;
-
-    // Default text of a raw value, as DisplayText shows it.
-    static QString VariantText(const QVariant &v);
 };
 
 // Rows held in memory: for tests, benchmarks and small lists built in code.

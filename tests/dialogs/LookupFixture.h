@@ -5,6 +5,7 @@
 #include "tests/support/ErpFixture.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QTest>
 #include <QTimer>
 
@@ -77,3 +78,14 @@ private:
 #define VM_CAT2(a, b) a##b
 #define VM_CAT(a, b) VM_CAT2(a, b)
 #define WhenShown(dialog, ...) WhenShownScope VM_CAT(whenShown, __LINE__)(dialog, __VA_ARGS__)
+
+// Keeps a picture of the dialog as the test leaves it, in the folder VELMORA_SHOTS names;
+// nothing is written without it.
+inline void Shoot(QWidget *w, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("VELMORA_SHOTS");
+    if (folder.isEmpty() || !w)
+        return;
+    QDir().mkpath(folder);
+    QVERIFY(w->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+}

@@ -403,7 +403,7 @@ private slots:
             auto *indicator = dynamic_cast<TRowIndicator *>(grid->verticalHeader());
             QVERIFY(indicator);
             QCOMPARE(indicator->CurrentRow(), 3);
-            dlg->grab().save(QStringLiteral("/tmp/shots-dialogs/TF_PesquisaGlobal5_long_names.png"));
+            Shoot(dlg, QStringLiteral("TF_PesquisaGlobal5_long_names"));
             dlg->reject();
         });
         const QSize size = dlg->size();
@@ -414,15 +414,22 @@ private slots:
         dlg->resize(size);
     }
 
-    void screenshot()
+    // A search that several rows pass lists exactly those rows and leaves the choice to the user.
+    void containingSearchListsEveryMatch()
     {
         WhenShown(dlg, [&] {
-            child<QLineEdit>("Word_Search")->setText(QStringLiteral("a"));
             search(QStringLiteral("a"), 2);
-            dlg->grab().save(QStringLiteral("/tmp/shots-dialogs/TF_PesquisaGlobal5.png"));
+            QVERIFY(dlg->isVisible());
+            dlg->DataSource1->FetchAll();
+            // SQLite's LIKE ignores the case of ASCII letters, as the search does.
+            QCOMPARE(rows(), fx->count(QStringLiteral("WHERE nome LIKE '%a%'")));
+            for (int r = 0; r < rows(); ++r)
+                QVERIFY2(dlg->DataSource1->Value(r, 1).toString().contains(QLatin1Char('a'), Qt::CaseInsensitive),
+                         qPrintable(dlg->DataSource1->Value(r, 1).toString()));
+            Shoot(dlg, QStringLiteral("TF_PesquisaGlobal5"));
             dlg->reject();
         });
-        dlg->Open(kItems, 1, 2, 3, pgWordSearch, QString());
+        QVERIFY(dlg->Open(kItems, 1, 2, 3, pgWordSearch, QString()).isNull());
     }
 };
 

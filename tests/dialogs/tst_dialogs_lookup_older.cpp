@@ -191,17 +191,23 @@ private slots:
             QCOMPARE(dlg->Query->Text(), sql);
             QVERIFY(dlg->Query->Active());
             QCOMPARE(dlg->DataSource1->rowCount(), fx->count());
-            dlg->grab().save(QStringLiteral("/tmp/shots-dialogs/TF_PesquisaGlobal.png"));
+            Shoot(dlg, QStringLiteral("TF_PesquisaGlobal"));
             dlg->reject();
         });
         dlg->Open();
     }
 
-    void screenshotGlobal2()
+    // Before any search the dialog lists every row of the query, in its columns.
+    void global2ListsEveryRowBeforeSearch()
     {
         auto *dlg = F_PesquisaGlobal2;
         WhenShown(dlg, [&] {
-            dlg->grab().save(QStringLiteral("/tmp/shots-dialogs/TF_PesquisaGlobal2.png"));
+            auto *grid = child<TDBGrid>(dlg, "DBGrid1");
+            QCOMPARE(column(dlg->DataSource1, 2).size(), fx->count());
+            QCOMPARE(dlg->DataSource1->columnCount(), 3);
+            QCOMPARE(dlg->DataSource1->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString().toLower(), QStringLiteral("nome"));
+            QVERIFY(!grid->isColumnHidden(1));
+            Shoot(dlg, QStringLiteral("TF_PesquisaGlobal2"));
             dlg->reject();
         });
         dlg->Open(QStringLiteral("SELECT codigo, nome, cidade FROM pesquisa_item"), 1, 2, 1, pgWordSearch);

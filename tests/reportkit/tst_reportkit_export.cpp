@@ -2,9 +2,9 @@
 #include "../report/XlsxReader.h"
 #include "SampleReport.h"
 
-#include "dialogs/export/U_RelatorioExportar.h"
 #include "platform/core/Dialogs.h"
 #include "reportkit/C_Print_Form5.h"
+#include "reportkit/U_RelatorioExportar.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,13 +2,13 @@
 #include "../report/XlsxReader.h"
 #include "SampleReport.h"
 
-#include "dialogs/export/U_RelatorioExportar.h"
 #include "platform/core/Application.h"
 #include "platform/core/Dialogs.h"
 #include "platform/core/Exceptions.h"
 #include "platform/i18n/LangDispatcher.h"
 #include "reportkit/C_Print_Form5.h"
 #include "reportkit/U_Preview.h"
+#include "reportkit/U_RelatorioExportar.h"
 
 #include <QComboBox>
 #include <QDir>

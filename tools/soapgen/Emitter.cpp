@@ -401,7 +401,7 @@ public:
             if (op.Result.Name.isEmpty()) {
                 o << "        m_rio->Invoke(&IntfInfo, " << i << ", " << args << ", nullptr);\n";
             } else {
-                o << "        " << storage(op.Result.Name.isEmpty() ? op.Result : op.Result) << " result_" << init(op.Result) << ";\n"
+                o << "        " << storage(op.Result) << " result_" << init(op.Result) << ";\n"
                   << "        m_rio->Invoke(&IntfInfo, " << i << ", " << args << ", &result_);\n";
                 if (isObject(op.Result))
                     o << "        return " << resultType(op.Result) << "(result_);\n";

@@ -1,4 +1,4 @@
-#include "dialogs/export/U_RelatorioExportar.h"
+#include "reportkit/U_RelatorioExportar.h"
 
 #include "platform/core/Application.h"
 #include "platform/core/Dialogs.h"
