@@ -2,6 +2,7 @@
 // created on first run), connects as a user, writes the session rows, loads libvelmora.so and
 // calls its exports.
 #include "CommandLine.h"
+#include "HostWindow.h"
 #include "ProcessFigures.h"
 #include "erp/DemoFile.h"
 #include "host/Exports.h"
@@ -32,11 +33,15 @@ namespace {
 class StartupTimings {
 public:
     void Mark(const char *step) { m_marks.push_back({step, MonotonicNs()}); }
+    // Processor time from here to the end of the timings: what loading the module costs.
+    void StartModuleLoad() { m_moduleCpuNs = ProcessCpuNs(); }
     void Print() const
     {
         QByteArray line("velmora-host: timings");
         for (const auto &[step, ns] : m_marks) line += ' ' + QByteArray(step) + '=' + QByteArray::number(qint64(ns));
-        line += " cpu-ns=" + QByteArray::number(qint64(ProcessCpuNs()));
+        const std::int64_t cpu = ProcessCpuNs();
+        line += " cpu-ns=" + QByteArray::number(qint64(cpu));
+        line += " load-cpu-ns=" + QByteArray::number(qint64(cpu - m_moduleCpuNs));
         line += " rss-kib=" + QByteArray::number(qint64(ProcessStatusKiB("VmRSS:")));
         line += " shared-objects=" + QByteArray::number(MappedSharedObjects());
         std::printf("%s\n", line.constData());
@@ -44,6 +49,7 @@ public:
 
 private:
     std::vector<std::pair<const char *, std::int64_t>> m_marks;
+    std::int64_t m_moduleCpuNs = 0;
 };
 StartupTimings g_timings;
 
@@ -161,10 +167,12 @@ protected:
     }
 };
 
+// Whether a window of the module is on screen (the host's main window stays up all along).
 bool anyWindowShown()
 {
     const QWidgetList windows = QApplication::topLevelWidgets();
-    return std::any_of(windows.begin(), windows.end(), [](QWidget *w) { return w->isVisible(); });
+    return std::any_of(windows.begin(), windows.end(),
+                       [](QWidget *w) { return w->isVisible() && !dynamic_cast<HostMainWindow *>(w); });
 }
 
 // Ends the host's loop once no window of the module is on screen any more. The module's windows
@@ -220,6 +228,11 @@ int run(QApplication &app, const HostCommandLine &cli)
     QSqlDatabase db = openDatabase(cli, user);
     if (const QString problem = NordaErp::UserCompanyProblem(db, db.databaseName(), user, company); !problem.isEmpty())
         throw HostError(problem);
+
+    // Logged in, the host shows its main window; modules are loaded with it on screen.
+    HostMainWindow window;
+    window.ShowOnScreen();
+    g_timings.Mark("window");
     QSqlQuery(db).exec(QStringLiteral("SELECT norda__pkg_norda__set_empresa(%1)").arg(company));
     writeSessionRows(db, {{QStringLiteral("LANGUAGE"), language},
                           {QStringLiteral("DEFAULT COMPANY"), QString::number(company)},
@@ -228,6 +241,7 @@ int run(QApplication &app, const HostCommandLine &cli)
     if (cli.IsSet(QStringLiteral("provoke-error"))) NordaErp::ProvokeError(db, cli.Value(QStringLiteral("provoke-error")));
 
     g_timings.Mark("connected");
+    g_timings.StartModuleLoad();
     const QString modulePath = findModule(cli.Value(QStringLiteral("module")));
     if (cli.IsSet(QStringLiteral("module")) && !QFileInfo(modulePath).isFile())
         throw HostError(QStringLiteral("--module: %1 does not exist").arg(quoted(modulePath)));

@@ -1,10 +1,11 @@
 // Module load as the user meets it: velmora-host, offscreen, on a demo database already made,
-// from process start to the end of DBSync; beside it, in the same run and in turn, a bare
-// QApplication with one hidden dialog (the anchor). Each process also reports the processor time
-// it spent up to its last step, which a machine busy with other work disturbs far less.
+// loads the module with its main window on screen and its connection open, as the host ERP
+// does; beside it, in the same run and in turn, the anchor: a QApplication that shows the same
+// main window, then creates one hidden dialog. Each process also reports the processor time it
+// spent, which a machine busy with other work disturbs far less than the time elapsed.
 //   bench_host [RUNS]   (default 15; one warm-up run of each first, which also makes the demo database)
-// Targets: start to the end of DBSync <= 50 ms; module load (dlopen to the end of DBSync, the
-// host's own connection to the database already open) <= 50 ms.
+// Targets (release build): module load, dlopen to the end of DBSync, <= 20 ms (median); the whole
+// process to the end of DBSync <= 1.5x the anchor to its hidden dialog.
 #include "hostapp/ProcessFigures.h"
 
 #include <QCoreApplication>
@@ -21,7 +22,8 @@ namespace {
 // One run's figures: the time stamps of the child's timing line, relative to its launch, in ms.
 struct Run {
     QMap<QByteArray, double> ms;
-    double cpuMs = 0;   // processor time of the whole process up to its last step
+    double cpuMs = 0;       // processor time of the whole process up to its last step
+    double loadCpuMs = 0;   // processor time of the module load (host only)
     long rssKiB = 0;
     int sharedObjects = 0;
 };
@@ -47,6 +49,7 @@ bool runOnce(const QString &program, const QStringList &args, const QProcessEnvi
             const qint64 value = field.mid(eq + 1).toLongLong();
             if (key == "rss-kib") run.rssKiB = long(value);
             else if (key == "cpu-ns") run.cpuMs = double(value) / 1e6;
+            else if (key == "load-cpu-ns") run.loadCpuMs = double(value) / 1e6;
             else if (key == "shared-objects") run.sharedObjects = int(value);
             else run.ms[key] = double(value - launch) / 1e6;
         }
@@ -113,24 +116,27 @@ int main(int argc, char **argv)
     const double hostTotal = medianOf(hostRuns, at("synchronised"));
     const double bareTotal = medianOf(bareRuns, at("dialog"));
     const double moduleLoad = medianOf(hostRuns, between("connected", "synchronised"));
+    const double ratio = pairedRatio(hostRuns, bareRuns, at("synchronised"), at("dialog"));
     std::printf("module load, medians of %d runs each, in turn (ms from process launch):\n", runs);
-    std::printf("  velmora-host: to main %.1f, QApplication %.1f, host's connection %.1f, dlopen %.1f, DBSync %.1f\n",
+    std::printf("  velmora-host: to main %.1f, QApplication %.1f, login and main window %.1f, session rows %.1f, "
+                "dlopen %.1f, DBSync %.1f\n",
                 medianOf(hostRuns, at("main")), medianOf(hostRuns, between("main", "application")),
-                medianOf(hostRuns, between("application", "connected")), medianOf(hostRuns, between("connected", "loaded")),
-                medianOf(hostRuns, between("loaded", "synchronised")));
-    std::printf("  bare dialog:  to main %.1f, QApplication %.1f, hidden dialog %.1f\n", medianOf(bareRuns, at("main")),
-                medianOf(bareRuns, between("main", "application")), medianOf(bareRuns, between("application", "dialog")));
-    std::printf("  start to the end of DBSync: %.1f ms, %.1f MiB, %.0f shared objects  (target <= 50 ms)\n", hostTotal,
+                medianOf(hostRuns, between("application", "window")), medianOf(hostRuns, between("window", "connected")),
+                medianOf(hostRuns, between("connected", "loaded")), medianOf(hostRuns, between("loaded", "synchronised")));
+    std::printf("  anchor:       to main %.1f, QApplication %.1f, main window %.1f, hidden dialog %.1f\n",
+                medianOf(bareRuns, at("main")), medianOf(bareRuns, between("main", "application")),
+                medianOf(bareRuns, between("application", "window")), medianOf(bareRuns, between("window", "dialog")));
+    std::printf("  module load, dlopen to the end of DBSync: %.1f ms, processor %.1f ms  (target <= 20 ms)\n", moduleLoad,
+                medianOf(hostRuns, [](const Run &r) { return r.loadCpuMs; }));
+    std::printf("  whole process to the end of DBSync: %.1f ms, %.1f MiB, %.0f shared objects\n", hostTotal,
                 medianOf(hostRuns, [](const Run &r) { return r.rssKiB / 1024.0; }),
                 medianOf(hostRuns, [](const Run &r) { return double(r.sharedObjects); }));
-    std::printf("  bare QApplication + hidden dialog: %.1f ms, %.1f MiB, %.0f shared objects\n", bareTotal,
+    std::printf("  anchor to its hidden dialog:        %.1f ms, %.1f MiB, %.0f shared objects\n", bareTotal,
                 medianOf(bareRuns, [](const Run &r) { return r.rssKiB / 1024.0; }),
                 medianOf(bareRuns, [](const Run &r) { return double(r.sharedObjects); }));
     const auto cpu = [](const Run &r) { return r.cpuMs; };
-    std::printf("  ratio host / bare: %.2f (median of the pairs' ratios)\n",
-                pairedRatio(hostRuns, bareRuns, at("synchronised"), at("dialog")));
-    std::printf("  module load, dlopen to the end of DBSync: %.1f ms  (target <= 50 ms)\n", moduleLoad);
-    std::printf("  processor time to the end of DBSync: %.1f ms; bare: %.1f ms; ratio host / bare: %.2f\n",
-                medianOf(hostRuns, cpu), medianOf(bareRuns, cpu), pairedRatio(hostRuns, bareRuns, cpu, cpu));
+    std::printf("  ratio host / anchor: %.2f (median of the pairs' ratios)  (target <= 1.5)\n", ratio);
+    std::printf("  processor time: host %.1f ms, anchor %.1f ms, ratio %.2f\n", medianOf(hostRuns, cpu),
+                medianOf(bareRuns, cpu), pairedRatio(hostRuns, bareRuns, cpu, cpu));
     return 0;
 }

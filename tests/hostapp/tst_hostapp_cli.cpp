@@ -242,19 +242,21 @@ private slots:
         QCOMPARE(snapshot(path(QStringLiteral("home"))), before);
     }
 
-    // The module is loaded, handed the session and released without the report; the step
-    // times, processor time, memory and shared objects of the start-up are printed once the
-    // session is over.
+    // The module is loaded, with the host's main window already on screen, handed the session
+    // and released without the report; the step times, processor time (the whole process's and
+    // the module load's), memory and shared objects of the start-up are printed once the session
+    // is over.
     void loadOnlyWithTimings()
     {
         const Run r = host({"--db", m_demo, "--load-only", "--timings"});
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         const QRegularExpression line(QStringLiteral(
-            "velmora-host: timings main=(\\d+) application=(\\d+) connected=(\\d+) loaded=(\\d+) synchronised=(\\d+) "
-            "cpu-ns=[1-9]\\d* rss-kib=[1-9]\\d* shared-objects=[1-9]\\d*\n"));
+            "velmora-host: timings main=(\\d+) application=(\\d+) window=(\\d+) connected=(\\d+) loaded=(\\d+) "
+            "synchronised=(\\d+) cpu-ns=([1-9]\\d*) load-cpu-ns=([1-9]\\d*) rss-kib=[1-9]\\d* shared-objects=[1-9]\\d*\n"));
         const QRegularExpressionMatch m = line.match(r.out);
         QVERIFY2(m.hasMatch(), qPrintable(r.out));
-        for (int step = 2; step <= 5; ++step) QVERIFY(m.captured(step).toLongLong() >= m.captured(step - 1).toLongLong());
+        for (int step = 2; step <= 6; ++step) QVERIFY(m.captured(step).toLongLong() >= m.captured(step - 1).toLongLong());
+        QVERIFY(m.captured(8).toLongLong() < m.captured(7).toLongLong());
         QVERIFY(r.out.contains(QLatin1String("module released")));
         QVERIFY2(!r.err.contains(QLatin1String("shown and closed")), qPrintable(r.err));
     }
