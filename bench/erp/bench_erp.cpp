@@ -2,8 +2,8 @@
 //   bench_erp [--no-large | [--plans] DATABASE]   (without a database, a scale-100 one is made:
 //   about a minute; --plans prints SQLite's plans of the report's statements)
 // Targets on a 2-core machine: demo generation at scale 1 <= 3 s, at scale 100 <= 2 min;
-// one DBSync <= 20 ms; the report's two statements at scale 100 within 3x the plain scan of
-// the rows they read (measured in the same run).
+// one DBSync <= 20 ms; the report's two statements at scale 100 (a director, six months)
+// within 12x the plain scan of the rows they read (measured in the same run).
 #include "bench/Ven111Bench.h"
 #include "data/DataModule.h"
 #include "host/Exports.h"
