@@ -44,10 +44,9 @@ QStringList faturadoSources()
     };
 }
 
-// Settled commissions of the period (branch B): sources and conditions. `rateOnly` narrows the
-// price table per order and rate to the ledger entries of one rate, which is all the branch
-// joins it on.
-QStringList recebidoSources(const QString &rateOnly = {})
+// Settled commissions of the period (branch B): sources and conditions. `narrow` adds
+// conditions to the ledger entries the price table per order and rate is chosen from.
+QStringList recebidoSources(const QStringList &narrow = {})
 {
     QStringList s1{
         "                from norda_fin.conta_corrente_agente c, norda_ven.v_pedidos_faturados v, norda_fin.especie_comissao ec,",
@@ -88,12 +87,7 @@ QStringList recebidoSources(const QString &rateOnly = {})
         "                 and v.codigo_representante = decode(:codigo_representante,0, v.codigo_representante, :codigo_representante)",
         "                 and c.data between :data_inicial and :data_final",
         "                 and ((:filtrar_equipe = 0) or ((:filtrar_equipe = 1) and (v.codigo_equipe_venda in (select c.caracter from norda.clausula_in c where c.chave = 10))))"};
-    if (!rateOnly.isEmpty()) {
-        const QString narrow = "                                         and c.aliquota_comissao = " + rateOnly;
-        s1 << narrow;
-        s2 << narrow;
-    }
-    return s1 + s2 + rest;
+    return s1 + narrow + s2 + narrow + rest;
 }
 
 // Branch B's groups: one per order and ledger rate (with what the order determines), as lines.
@@ -149,8 +143,7 @@ enum class Escopo { Linha, Tabela, Tudo };
 
 QStringList explica(Escopo escopo)
 {
-    QStringList faturadoKeys, recebidoKeys;
-    QString rateOnly;
+    QStringList faturadoKeys, recebidoKeys, tableChoice;
     switch (escopo) {
     case Escopo::Linha:
         faturadoKeys << "                 and fu.codigo_equipe_venda = :linha_equipe"
@@ -161,7 +154,13 @@ QStringList explica(Escopo escopo)
                      << "                 and v.codigo_representante = :linha_representante"
                      << "                 and c.aliquota_comissao = :linha_aliquota"
                      << "                 and tabela_preco.sequencial_tabela_preco = :linha_tabela";
-        rateOnly = QStringLiteral(":linha_aliquota");
+        // The price table is chosen per order and rate: only the line's rate and the orders that
+        // can meet the line's team and agent are needed.
+        tableChoice << "                                         and c.aliquota_comissao = :linha_aliquota"
+                    << "                                         and c.sequencial_pedido in (select vl.sequencial_pedido"
+                    << "                                                                       from norda_ven.v_pedidos_faturados vl"
+                    << "                                                                      where vl.codigo_equipe_venda = :linha_equipe"
+                    << "                                                                        and vl.codigo_representante = :linha_representante)";
         break;
     case Escopo::Tabela:
         faturadoKeys << "                 and tp.numero_tabela = :linha_numero_tabela";
@@ -194,7 +193,7 @@ QStringList explica(Escopo escopo)
         << QStringLiteral("               case when %1 then v.peso_recebido else 0 end peso_recebido,").arg(first)
         << QStringLiteral("               %1 valor_recebido,").arg(QLatin1String(kValorRecebido))
         << QStringLiteral("               %1 valor_comissao").arg(QLatin1String(kValorComissao));
-    sql << recebidoSources(rateOnly) << recebidoKeys;
+    sql << recebidoSources(tableChoice) << recebidoKeys;
     sql << "       ) x";
     if (escopo == Escopo::Linha)
         sql << " order by x.ramo, x.sequencial_pedido, x.documento, x.produto";
