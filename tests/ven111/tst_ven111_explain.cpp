@@ -9,6 +9,7 @@
 #include "reports/ven111/Ven111Explain.h"
 #include "reports/ven111/Ven111Queries.h"
 
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -127,6 +128,30 @@ void makeDatabase(const QString &path, int scale, quint32 seed)
     QSqlDatabase::removeDatabase("explain-make");
 }
 
+// The fields of one CSV line as the batch writes them (quoted where needed, quotes doubled).
+QStringList csvFields(const QString &line)
+{
+    QStringList fields{QString()};
+    bool quoted = false;
+    for (int i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (quoted && c == '"' && i + 1 < line.size() && line.at(i + 1) == '"') fields.last() += c, ++i;
+        else if (c == '"') quoted = !quoted;
+        else if (c == ',' && !quoted) fields << QString();
+        else fields.last() += c;
+    }
+    return fields;
+}
+
+QStringList fileLines(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+}
+
 } // namespace
 
 class Ven111ExplainTest : public QObject {
@@ -136,6 +161,8 @@ private slots:
     void rowsAddUpToTheReport_data();
     void rowsAddUpToTheReport();
     void edgeRowsWereListed();
+    void batchRowsAddUpToItsDetailLines_data();
+    void batchRowsAddUpToItsDetailLines();
 
 private:
     std::map<QString, int> m_met;   // edge rows listed over every run
@@ -310,6 +337,81 @@ void Ven111ExplainTest::edgeRowsWereListed()
     for (const char *edge : {"invoice item without a price", "debit entry", "rate no item carries", "last day with a time",
                              "two settled rates on one order"})
         QVERIFY2(m_met[edge] > 0, edge);
+}
+
+void Ven111ExplainTest::batchRowsAddUpToItsDetailLines_data()
+{
+    QTest::addColumn<QStringList>("filters");
+    QTest::addColumn<int>("status");
+    QTest::newRow("manager, two months, two teams")
+        << QStringList{"--user", "ANA", "--company", "1", "--from", "2026-07-01", "--to", "2026-08-31", "--team", "1", "--team", "2"} << 0;
+    QTest::newRow("director, one agent") << QStringList{"--user", "CARLOS", "--company", "1", "--agent", "7", "--from", "2026-06-01",
+                                                       "--to", "2026-11-30"}
+                                         << 0;
+    // No rows: no file, and the one an earlier run left is gone.
+    QTest::newRow("no rows") << QStringList{"--user", "ANA", "--company", "1", "--from", "2025-01-01", "--to", "2025-01-31"} << 3;
+}
+
+void Ven111ExplainTest::batchRowsAddUpToItsDetailLines()
+{
+#ifndef VELMORA_BATCH_PROGRAM
+    QSKIP("velmora-ven111-batch is not built");
+#else
+    QFETCH(QStringList, filters);
+    QFETCH(int, status);
+    const QString path = database(1, 11);
+    if (QTest::currentTestFailed()) return;
+    QTemporaryDir out;
+    const QString report = out.filePath("report.csv"), explain = out.filePath("explain.csv");
+    {
+        QFile old(explain);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("an earlier run's file\n");
+    }
+    QProcess batch;
+    batch.start(VELMORA_BATCH_PROGRAM, QStringList{"--database", path, "--output", report, "--explain", explain} + filters);
+    QVERIFY(batch.waitForFinished(60000));
+    QVERIFY2(batch.exitStatus() == QProcess::NormalExit && batch.exitCode() == status, batch.readAllStandardError().constData());
+    if (status != 0) {
+        QVERIFY(!QFile::exists(explain));
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        return;
+    }
+
+    // Keys as the DETAIL line writes them: team code, agent code, rate, price-table key.
+    const QStringList rows = fileLines(explain);
+    QVERIFY(rows.size() > 20);
+    QCOMPARE(rows.first(), QString("BRANCH,TEAM_CODE,AGENT_CODE,RATE,PRICE_TABLE_KEY,TABLE_NUMBER,ORDER,DOCUMENT,DATE,PRODUCT,QUANTITY,"
+                                   "WEIGHT,VALUE,RECEIVED_QUANTITY,RECEIVED_WEIGHT,RECEIVED_VALUE,COMMISSION"));
+    std::map<QStringList, Figures> sums;
+    for (const QString &row : rows.mid(1)) {
+        const QStringList f = csvFields(row);
+        QCOMPARE(f.size(), 17);
+        QVERIFY2(QDate::fromString(f[8], Qt::ISODate).isValid(), qPrintable(row));
+        QVERIFY2(f[0] == "RECEBIDO" ? f[9] == "0" : f[9].toInt() > 0, qPrintable(row));
+        Figures &sum = sums[f.mid(1, 4)];
+        for (int i = 0; i < kFigures; ++i) {
+            bool ok = false;
+            const TDecimal d = TDecimal::FromText(f[10 + i], &ok);
+            // Written as the database holds it: never rounded to the report's places, no noise.
+            QVERIFY2(ok && !f[10 + i].contains('e', Qt::CaseInsensitive) && f[10 + i].section('.', 1).size() <= 6, qPrintable(row));
+            sum[size_t(i)] += d;
+        }
+    }
+    int details = 0;
+    for (const QString &line : fileLines(report)) {
+        const QStringList f = csvFields(line);
+        if (f.first() != "DETAIL") continue;
+        ++details;
+        // DETAIL, team code and name, agent code and name, rate, table key and number, figures, rows.
+        const QStringList key{f[1], f[3], f[5], f[6]};
+        QVERIFY2(sums.count(key), qPrintable(line));
+        QCOMPARE(key.join('/') + " " + printed(sums[key]), key.join('/') + " " + f.mid(8, kFigures).join('|'));
+        sums.erase(key);
+    }
+    QVERIFY(details > 3);
+    if (!sums.empty()) QFAIL(qPrintable("rows under no DETAIL line: " + sums.begin()->first.join('/')));
+#endif
 }
 
 QTEST_MAIN(Ven111ExplainTest)
