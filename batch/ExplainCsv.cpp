@@ -39,20 +39,45 @@ const struct {
     {"valor_comissao", Kind::Exact},
 };
 
-QString field(TField &f, Kind kind)
+QString text(TField &f, Kind kind)
 {
+    const QVariant v = f.Value();
     switch (kind) {
-    case Kind::Text: return CsvFields::Text(f.Value());
-    case Kind::Whole: return CsvFields::Whole(f.Value());
+    case Kind::Text: return CsvFields::Quoted(CsvFields::Text(v));
+    case Kind::Whole: return CsvFields::Whole(v);
     // As the DETAIL line writes the report row's rate.
-    case Kind::Rate: return CsvFields::Figure(f.Value(), 2);
-    case Kind::Date: return f.IsNull() ? QString() : f.AsDateTime().date().toString(Qt::ISODate);
+    case Kind::Rate: return CsvFields::Figure(v, 2);
+    case Kind::Date: return v.isNull() ? QString() : f.AsDateTime().date().toString(Qt::ISODate);
     // A ledger entry has no product: a column that does not apply is 0.
-    case Kind::Product: return f.IsNull() ? QStringLiteral("0") : CsvFields::Whole(f.Value());
-    case Kind::Exact: return CsvFields::Exact(f.Value());
+    case Kind::Product: return v.isNull() ? QStringLiteral("0") : CsvFields::Whole(v);
+    case Kind::Exact: return CsvFields::Exact(v);
     }
     return QString();
 }
+
+// One column of the file. Rows come in the report's order, so keys, dates and zeros repeat
+// from one row to the next: the text is made again only when the value changes.
+class Column {
+public:
+    Column(TField &f, Kind kind) : m_field(f), m_kind(kind) {}
+    const QByteArray &Current()
+    {
+        const QVariant v = m_field.Value();
+        if (!m_known || v.typeId() != m_last.typeId() || v != m_last) {
+            m_text = text(m_field, m_kind).toUtf8();
+            m_last = v;
+            m_known = true;
+        }
+        return m_text;
+    }
+
+private:
+    TField &m_field;
+    Kind m_kind;
+    QVariant m_last;
+    QByteArray m_text;
+    bool m_known = false;
+};
 
 void put(QIODevice &out, const QByteArray &bytes)
 {
@@ -66,18 +91,19 @@ qint64 Write(const TParams &runParams, QIODevice &out, const std::function<void(
     std::unique_ptr<TQuery> q(Ven111Explain::Prepare(runParams, Ven111Explain::Line(), nullptr));
     q->SetUniDirectional(true);
     q->Open();
-    std::vector<std::pair<TField *, Kind>> fields;
-    for (const auto &c : kColumns) fields.emplace_back(&q->FieldByName(QLatin1String(c.column)), c.kind);
+    std::vector<Column> columns;
+    for (const auto &c : kColumns) columns.emplace_back(q->FieldByName(QLatin1String(c.column)), c.kind);
 
     put(out, QByteArray(Header) + '\n');
     // Lines go out in blocks, so a long run costs few writes.
     QByteArray block;
     qint64 rows = 0;
-    QStringList line;
     for (; !q->Eof(); q->Next()) {
-        line.clear();
-        for (const auto &[f, kind] : fields) line << field(*f, kind);
-        block += CsvFields::Line(line);
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (i) block += ',';
+            block += columns[i].Current();
+        }
+        block += '\n';
         if (++rows % 4096 == 0) {
             put(out, block);
             block.clear();

@@ -76,6 +76,9 @@ public:
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
 
+    // The session's Qt SQL connection, for a handle of the module's own alias on it.
+    const QString &ConnectionName() const { return m_name; }
+
     // The values the screen binds for every agent and team of company 1, the last day whole.
     static void Bind(TParams &p, const QDate &from, const QDate &to)
     {

@@ -1,10 +1,12 @@
 // The rows behind the commission report's figures, for the director over six months of a
 // scale-100 demo database: the rows of single detail lines (the largest ones), and the rows of
 // the whole run read to the end as the unattended run reads them, against the report's two
-// statements on the same filters (the anchor, measured in the same run).
+// statements on the same filters (the anchor, measured in the same run); then the whole run's
+// rows written as velmora-ven111-batch --explain writes them.
 //   bench_explain [--plans] [DATABASE]   (without one, a scale-100 database is made first: about
 //   10 s; --plans prints SQLite's plan of the largest line's statement)
 // Targets: the rows of one line <= 0.5 s; the whole run's rows <= 2x the two statements.
+#include "batch/ExplainCsv.h"
 #include "bench/Ven111Bench.h"
 #include "platform/core/Decimal.h"
 #include "reports/ven111/Ven111Explain.h"
@@ -107,9 +109,30 @@ int main(int argc, char **argv)
     std::printf("summary line table 101: %d rows in %.3f s\n", summary.rows, summary.wall);
 
     const Timed all = readLine(detail.Params(), Ven111Explain::Line());
-    std::printf("whole run: %d rows in %.3f s (CPU %.3f s); report's two statements %.3f s (CPU %.3f s); "
-                "ratio %.2f (CPU %.2f)  target <= 2\n",
+    std::printf("whole run read: %d rows in %.3f s (CPU %.3f s); report's two statements %.3f s (CPU %.3f s); "
+                "ratio %.2f (CPU %.2f)\n",
                 all.rows, all.wall, all.cpu, report.both(), report.cpu, report.both() > 0 ? all.wall / report.both() : 0.0,
                 report.cpu > 0 ? all.cpu / report.cpu : 0.0);
+
+    // The file itself, through the module's alias as the batch program has it.
+    const QByteArray connection = session.ConnectionName().toUtf8();
+    VelmoraHostHandle handle{VELMORA_HOST_HANDLE_MAGIC, connection.constData(), "Default"};
+    TDatabase dataBase;
+    dataBase.SetDatabaseName(QStringLiteral("Data_Base"));
+    dataBase.SetHandle(&handle);
+    QFile file(dir.filePath(QStringLiteral("explain.csv")));
+    file.open(QIODevice::WriteOnly);
+    resetPeak();
+    const long rssBefore = statusKB("VmRSS:");
+    const double cpu = cpuSeconds();
+    QElapsedTimer t;
+    t.start();
+    const qint64 written = ExplainCsv::Write(detail.Params(), file);
+    file.flush();
+    const double wall = seconds(t), used = cpuSeconds() - cpu;
+    std::printf("--explain file: %lld rows, %.1f MB in %.3f s (CPU %.3f s), peak memory +%.1f MB; against the report's two "
+                "statements: ratio %.2f (CPU %.2f)  target <= 2\n",
+                written, double(file.size()) / 1e6, wall, used, double(statusKB("VmHWM:") - rssBefore) / 1024.0,
+                report.both() > 0 ? wall / report.both() : 0.0, report.cpu > 0 ? used / report.cpu : 0.0);
     return 0;
 }
