@@ -98,6 +98,21 @@ std::vector<Listed> readAll(TQuery &q)
     return rows;
 }
 
+QStringList sorted(QStringList texts)
+{
+    texts.sort();
+    return texts;
+}
+
+// The rows listed for one line of the report, as texts, sorted.
+QStringList listedAlone(const TParams &run, const Ven111Explain::Line &line)
+{
+    std::unique_ptr<TQuery> q(Ven111Explain::Open(run, line, nullptr));
+    QStringList texts;
+    for (const Listed &l : readAll(*q)) texts << l.text();
+    return sorted(texts);
+}
+
 // The demo database of one seed and size, with the rows the report's rules turn on made
 // common: invoice items without a price, entries dated on the period's last day with a time,
 // invoices on that day after midnight, entries of another agent than the order's, and debits
@@ -253,6 +268,7 @@ void Ven111ExplainTest::rowsAddUpToTheReport()
         std::map<Key, Figures> byKey;
         std::map<Key, QStringList> textByKey;
         std::map<qint64, Figures> byTable;
+        std::map<qint64, QStringList> textByTable;
         Figures grand;
         int faturado = 0, recebido = 0;
         for (const Listed &l : listed) {
@@ -266,6 +282,7 @@ void Ven111ExplainTest::rowsAddUpToTheReport()
             add(byKey[l.key], l.figures);
             textByKey[l.key] << l.text();
             add(byTable[l.tableNumber], l.figures);
+            textByTable[l.tableNumber] << l.text();
             add(grand, l.figures);
         }
         std::map<qint64, std::set<TDecimal>> settledRates;
@@ -297,13 +314,7 @@ void Ven111ExplainTest::rowsAddUpToTheReport()
             line.agent = report.FieldByName("codigo_representante").Value();
             line.rate = report.FieldByName("aliquota_comissao").Value();
             line.tableKey = report.FieldByName("sequencial_tabela_preco").Value();
-            std::unique_ptr<TQuery> one(Ven111Explain::Open(report.Params(), line, nullptr));
-            QStringList alone;
-            for (const Listed &l : readAll(*one)) alone << l.text();
-            QStringList whole = textByKey[key];
-            alone.sort();
-            whole.sort();
-            QCOMPARE(alone, whole);
+            QCOMPARE(listedAlone(report.Params(), line), sorted(textByKey[key]));
         }
         QVERIFY(rows > 3);
         for (const auto &[key, figures] : byKey) QVERIFY2(reportKeys.count(key), qPrintable("not a report row: " + describe(key)));
@@ -320,10 +331,7 @@ void Ven111ExplainTest::rowsAddUpToTheReport()
             Ven111Explain::Line line;
             line.kind = Ven111Explain::Line::Summary;
             line.tableNumber = summary.FieldByName("numero_tabela").Value();
-            std::unique_ptr<TQuery> one(Ven111Explain::Open(report.Params(), line, nullptr));
-            Figures alone;
-            for (const Listed &l : readAll(*one)) add(alone, l.figures);
-            QCOMPARE(printed(alone), printed(figures));
+            QCOMPARE(listedAlone(report.Params(), line), sorted(textByTable[number]));
         }
         QCOMPARE(size_t(tables), byTable.size());
         QCOMPARE(printed(grand), printed(summed));
