@@ -43,7 +43,8 @@ QString dateProblem(const QString &text)
 
 QString fileProblem(const QString &text) { return text.isEmpty() ? QStringLiteral("no file named") : QString(); }
 
-const QString kOutput = QStringLiteral("output"), kPdf = QStringLiteral("pdf"), kXlsx = QStringLiteral("xlsx");
+const QString kOutput = QStringLiteral("output"), kPdf = QStringLiteral("pdf"), kXlsx = QStringLiteral("xlsx"),
+              kExplain = QStringLiteral("explain");
 
 std::vector<CommandOption> batchOptions()
 {
@@ -63,6 +64,10 @@ std::vector<CommandOption> batchOptions()
         {kOutput, file, QStringLiteral("Write the CSV here instead of standard output."), {}, fileProblem},
         {kPdf, file, QStringLiteral("Write the printed report as PDF."), {}, fileProblem},
         {kXlsx, file, QStringLiteral("Write the form's spreadsheet of the detail rows."), {}, fileProblem},
+        {kExplain, file,
+         QStringLiteral("Write, as CSV, every invoice item and ledger entry behind the report's figures, under the keys "
+                        "of its DETAIL line, with its figures unrounded."),
+         {}, fileProblem},
         {QStringLiteral("locale"), QStringLiteral("name"),
          QStringLiteral("Numbers and dates of the PDF and the spreadsheet's texts, whatever LANG says; the CSV is always "
                         "written with a dot and no grouping."),
@@ -78,9 +83,9 @@ std::vector<CommandOption> batchOptions()
 BatchCommandLine::BatchCommandLine()
     : m_table(QStringLiteral(
                   "Runs report VEN111 with the screen's filters and checks, and writes what it prints as CSV, and\n"
-                  "the same run as PDF and as the form's spreadsheet.\n"
+                  "the same run as PDF, as the form's spreadsheet and as the rows behind its figures.\n"
                   "Every file is written beside its target and put in place only when the whole run succeeded.\n"
-                  "A run that fails leaves none of --output, --pdf, --xlsx: a file an earlier run left at one of\n"
+                  "A run that fails leaves none of --output, --pdf, --xlsx, --explain: a file an earlier run left at one of\n"
                   "those paths is removed, so that it cannot pass for this run's. Standard output gets the CSV only\n"
                   "on success. A command line that cannot be read touches no file.\n"
                   "Exit status: 0 report written; 1 database, file or other error; 2 invalid option or filter;\n"
@@ -99,7 +104,7 @@ OptionTable::Outcome BatchCommandLine::Read(const QStringList &arguments)
 QList<QPair<QString, QString>> BatchCommandLine::Outputs() const
 {
     QList<QPair<QString, QString>> files;
-    for (const QString &option : {kOutput, kPdf, kXlsx})
+    for (const QString &option : {kOutput, kPdf, kXlsx, kExplain})
         if (m_table.IsSet(option) && !m_table.Value(option).isEmpty()) files.append({option, m_table.Value(option)});
     return files;
 }
@@ -131,6 +136,7 @@ bool BatchCommandLine::Check()
     o.output = m_table.Value(kOutput);
     o.pdf = m_table.Value(kPdf);
     o.xlsx = m_table.Value(kXlsx);
+    o.explain = m_table.Value(kExplain);
     o.locale = m_table.Value(QStringLiteral("locale"));
     return true;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The files one run writes (--output, --pdf, --xlsx). Each is written to a scratch file in its
+// The files one run writes (--output, --pdf, --xlsx, --explain). Each is written to a scratch file in its
 // target's folder and moved into place only once the whole run has succeeded. A run that fails,
 // or is stopped by SIGINT, SIGTERM or SIGHUP, leaves none of them: a file an earlier run left at
 // one of the targets is removed too, since the readers of a monthly job pick files by name and

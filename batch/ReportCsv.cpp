@@ -1,5 +1,6 @@
 #include "batch/ReportCsv.h"
 
+#include "batch/CsvFields.h"
 #include "platform/report/Pipeline.h"
 #include "platform/report/Report.h"
 #include "reports/ven111/U_RComissoesFaturamentoLiquidacao.h"
@@ -16,42 +17,18 @@ public:
         const int f = m_p.FieldIndex(QLatin1String(field));
         return f < 0 ? QVariant() : m_p.Value(f);
     }
-    QString text(const char *field) const
-    {
-        const QVariant v = value(field);
-        return v.isNull() ? QString() : v.toString();
-    }
+    QString text(const char *field) const { return CsvFields::Text(value(field)); }
     TDecimal number(const char *field) const { return TDecimal::FromVariant(value(field)); }
-    QString figure(const char *field, int decimals) const { return number(field).ToText(decimals); }
-    // Codes and counts: whole numbers without decimals.
-    QString whole(const char *field) const
-    {
-        const QVariant v = value(field);
-        if (v.isNull()) return QString();
-        const TDecimal d = TDecimal::FromVariant(v);
-        return d == d.Rounded(0) ? d.ToText(0) : d.ToText(TDecimal::Places);
-    }
+    QString figure(const char *field, int decimals) const { return CsvFields::Figure(value(field), decimals); }
+    QString whole(const char *field) const { return CsvFields::Whole(value(field)); }
 
 private:
     TReportPipeline &m_p;
 };
 
-QString csvField(const QString &f)
-{
-    if (!f.contains(QLatin1Char(',')) && !f.contains(QLatin1Char('"')) && !f.contains(QLatin1Char('\r'))
-        && !f.contains(QLatin1Char('\n')))
-        return f;
-    QString q = f;
-    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
 void appendLine(QByteArray &out, const QString &kind, const QStringList &fields)
 {
-    QStringList all{kind};
-    for (const QString &f : fields) all << csvField(f);
-    out += all.join(QLatin1Char(',')).toUtf8();
-    out += '\n';
+    out += CsvFields::Line(QStringList{kind} + fields);
 }
 
 // Six figure columns in the CSV's order, from the named pipeline fields.

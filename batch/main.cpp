@@ -2,6 +2,7 @@
 // prepared for the user as the host prepares it, the VEN111 screen is created (never shown)
 // and driven through its own steps, ppRelatorio runs to the end, and what its bands printed
 // is written as CSV; the same run can be written as PDF and as the form's spreadsheet.
+#include "batch/ExplainCsv.h"
 #include "batch/Options.h"
 #include "batch/Outputs.h"
 #include "batch/ReportCsv.h"
@@ -232,6 +233,7 @@ public:
             m_form->ppRelatorio.Generate();
         }
         if (!m_o.xlsx.isEmpty()) writeSpreadsheet();
+        if (!m_o.explain.isEmpty()) writeExplain();
         m_progress.Clear();
         return csv.Csv();
     }
@@ -262,6 +264,25 @@ private:
         if (!m_lastMessage.isEmpty() || QFileInfo(scratch).size() == 0)
             throw Exception(QStringLiteral("--xlsx: %1 cannot be written: %2")
                                 .arg(quoted(m_o.xlsx), m_form->ErroExportacao.isEmpty() ? m_lastMessage : m_form->ErroExportacao));
+    }
+
+    // The rows behind the run's figures, read with the run's own parameters while its scratch
+    // list of teams is still in place.
+    void writeExplain()
+    {
+        m_progress.Show(QStringLiteral("Gravando as linhas de origem..."));
+        QFile f(m_outputs.Scratch(QStringLiteral("explain")));
+        try {
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw Exception(f.errorString());
+            ExplainCsv::Write(m_form->Q_Relatorio->Params(), f, [this](qint64 rows) {
+                m_progress.Show(QStringLiteral("Gravando as linhas de origem: %1").arg(rows));
+            });
+            if (!f.flush()) throw Exception(f.errorString());
+        } catch (const EDatabaseError &) {
+            throw;
+        } catch (const Exception &e) {
+            throw Exception(QStringLiteral("--explain: %1 cannot be written: %2").arg(quoted(m_o.explain), e.Message()));
+        }
     }
 
     const BatchOptions &m_o;

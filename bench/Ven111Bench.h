@@ -76,6 +76,9 @@ public:
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
 
+    // The session's Qt SQL connection, for a handle of the module's own alias on it.
+    const QString &ConnectionName() const { return m_name; }
+
     // The values the screen binds for every agent and team of company 1, the last day whole.
     static void Bind(TParams &p, const QDate &from, const QDate &to)
     {
@@ -89,27 +92,32 @@ public:
     // SQLite's plan of each statement as the emulation runs it, one step a line, nested.
     void PrintPlans(const QDate &from, const QDate &to)
     {
-        const QPair<const char *, QStringList> statements[] = {{"Q_Relatorio", Ven111Queries::Relatorio()},
-                                                              {"QResumo", Ven111Queries::Resumo()}};
-        for (const auto &[name, lines] : statements) {
-            // The screen's values as the emulation receives them.
-            const QHash<QString, QVariant> values = {
-                {QStringLiteral("codigo_empresa"), 1.0}, {QStringLiteral("codigo_representante"), 0.0},
-                {QStringLiteral("data_inicial"), from.toString(Qt::ISODate)},
-                {QStringLiteral("data_final"), to.toString(Qt::ISODate) + QStringLiteral(" 23:59:59")},
-                {QStringLiteral("filtrar_equipe"), 0}};
-            const TranslatedStatement st = OracleTranslator::Translate(lines.join(QLatin1Char('\n'))).front();
-            QSqlQuery q(QSqlDatabase::database(m_name, false));
-            q.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + st.sql);
-            for (int i = 0; i < st.binds.size(); ++i) q.bindValue(i, values.value(st.binds.at(i).toLower()));
-            if (!q.exec()) throw std::runtime_error(q.lastError().text().toStdString());
-            std::printf("plan of %s:\n", name);
-            QHash<int, int> depth;
-            while (q.next()) {
-                const int d = depth.value(q.value(1).toInt(), -1) + 1;
-                depth.insert(q.value(0).toInt(), d);
-                std::printf("%*s%s\n", 2 + 2 * d, "", qPrintable(q.value(3).toString()));
-            }
+        PrintPlan("Q_Relatorio", Ven111Queries::Relatorio(), from, to);
+        PrintPlan("QResumo", Ven111Queries::Resumo(), from, to);
+    }
+
+    // One statement's plan, with the screen's values and `more` (bind name in lower case -> value).
+    void PrintPlan(const char *name, const QStringList &lines, const QDate &from, const QDate &to,
+                   const QHash<QString, QVariant> &more = {})
+    {
+        // The screen's values as the emulation receives them.
+        QHash<QString, QVariant> values = {
+            {QStringLiteral("codigo_empresa"), 1.0}, {QStringLiteral("codigo_representante"), 0.0},
+            {QStringLiteral("data_inicial"), from.toString(Qt::ISODate)},
+            {QStringLiteral("data_final"), to.toString(Qt::ISODate) + QStringLiteral(" 23:59:59")},
+            {QStringLiteral("filtrar_equipe"), 0}};
+        values.insert(more);
+        const TranslatedStatement st = OracleTranslator::Translate(lines.join(QLatin1Char('\n'))).front();
+        QSqlQuery q(QSqlDatabase::database(m_name, false));
+        q.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + st.sql);
+        for (int i = 0; i < st.binds.size(); ++i) q.bindValue(i, values.value(st.binds.at(i).toLower()));
+        if (!q.exec()) throw std::runtime_error(q.lastError().text().toStdString());
+        std::printf("plan of %s:\n", name);
+        QHash<int, int> depth;
+        while (q.next()) {
+            const int d = depth.value(q.value(1).toInt(), -1) + 1;
+            depth.insert(q.value(0).toInt(), d);
+            std::printf("%*s%s\n", 2 + 2 * d, "", qPrintable(q.value(3).toString()));
         }
     }
 

@@ -72,6 +72,8 @@ CREATE TABLE norda_fin__conta_corrente_agente (sequencial_lancamento INTEGER PRI
   sequencial_titulo_liberacao INTEGER);
 CREATE INDEX ix_cca_data ON norda_fin__conta_corrente_agente (data, codigo_representante);
 CREATE INDEX ix_cca_pedido ON norda_fin__conta_corrente_agente (sequencial_pedido, aliquota_comissao);
+-- An agent's orders of a period (his statement of account).
+CREATE INDEX ix_pedido_representante_data ON norda_ven__pedido (codigo_representante, codigo_empresa, data_faturamento);
 
 -- Invoiced totals per order, kept by the invoicing routine (valid invoices only).
 CREATE TABLE norda_ven__pedido_faturado (sequencial_pedido INTEGER PRIMARY KEY, quantidade REAL NOT NULL,

@@ -14,6 +14,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcSql, "velmora.sql", QtWarningMsg)
 
 namespace {
@@ -430,6 +432,7 @@ void TQuery::run(bool wantRows)
     m_active = true;
     m_allFetched = false;
     m_rows.clear();
+    m_firstHeld = 0;
     m_recNo = 0;
     db->attach(this);
     m_db = db;
@@ -478,6 +481,7 @@ void TQuery::Close()
     if (m_active) emit BeforeClose();
     m_cursor.reset();
     m_rows.clear();
+    m_firstHeld = 0;
     m_fields.clear();
     m_active = false;
     m_allFetched = true;
@@ -488,16 +492,22 @@ void TQuery::Close()
 
 int TQuery::FetchAtLeast(int n)
 {
-    while (int(m_rows.size()) < n && fetchOne()) {}
-    return int(m_rows.size());
+    while (FetchedCount() < n && fetchOne()) {}
+    return FetchedCount();
 }
 
-bool TQuery::Eof() const { return !m_active || m_recNo >= int(m_rows.size()); }
+void TQuery::checkHeld(int row) const
+{
+    if (row < m_firstHeld) throw EDatabaseError(QStringLiteral("Operation not allowed on a unidirectional dataset"));
+}
+
+bool TQuery::Eof() const { return !m_active || m_recNo >= FetchedCount(); }
 
 bool TQuery::IsEmpty() { return !m_active || FetchAtLeast(1) == 0; }
 
 void TQuery::First()
 {
+    checkHeld(0);
     m_recNo = 0;
     emit AfterScroll();
 }
@@ -507,11 +517,17 @@ void TQuery::Next()
     if (Eof()) return;
     ++m_recNo;
     FetchAtLeast(m_recNo + 1);
+    if (m_uniDirectional) {
+        const int behind = std::min(m_recNo, FetchedCount()) - m_firstHeld;
+        m_rows.erase(m_rows.begin(), m_rows.begin() + behind);
+        m_firstHeld += behind;
+    }
     emit AfterScroll();
 }
 
 void TQuery::Prior()
 {
+    if (m_recNo > 0) checkHeld(m_recNo - 1);
     if (m_recNo > 0) --m_recNo;
     emit AfterScroll();
 }
@@ -526,6 +542,7 @@ void TQuery::Last()
 bool TQuery::MoveTo(int row)
 {
     if (row < 0 || FetchAtLeast(row + 1) <= row) return false;
+    checkHeld(row);
     m_recNo = row;
     emit AfterScroll();
     return true;
@@ -534,7 +551,7 @@ bool TQuery::MoveTo(int row)
 int TQuery::RecordCount()
 {
     while (fetchOne()) {}
-    return int(m_rows.size());
+    return FetchedCount();
 }
 
 TField *TQuery::FindField(const QString &name)
@@ -553,6 +570,7 @@ TField &TQuery::FieldByName(const QString &name)
 QVariant TQuery::RowValue(int row, int column)
 {
     if (row < 0 || FetchAtLeast(row + 1) <= row) return QVariant();
-    const auto &r = m_rows[size_t(row)];
+    checkHeld(row);
+    const auto &r = m_rows[size_t(row - m_firstHeld)];
     return column >= 0 && column < r.size() ? r[column] : QVariant();
 }

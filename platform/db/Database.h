@@ -176,6 +176,12 @@ public:
     // Hides the statement text from error messages (it carries a secret).
     void SetSensitive(bool on) { m_sensitive = on; }
 
+    // A long result read once, forward: only the current row is held, whatever the number of
+    // rows (RecordCount still reads and holds the rest). Going back to a row left behind
+    // raises. Set before Open.
+    void SetUniDirectional(bool on) { m_uniDirectional = on; }
+    bool UniDirectional() const { return m_uniDirectional; }
+
     void Open();
     void ExecSQL();
     void Close();
@@ -195,7 +201,8 @@ public:
     int RecordCount();                             // fetches everything
     // Fetches until at least n rows are held or the result ends; returns the rows held.
     int FetchAtLeast(int n);
-    int FetchedCount() const { return int(m_rows.size()); }
+    int FetchedCount() const { return m_firstHeld + int(m_rows.size()); }
+    int HeldCount() const { return int(m_rows.size()); }   // rows kept in memory
     bool AllFetched() const { return m_allFetched; }
 
     int FieldCount() const { return int(m_fields.size()); }
@@ -215,6 +222,7 @@ private:
     TDatabase *database() const;
     void run(bool wantRows);
     bool fetchOne();
+    void checkHeld(int row) const;
     QString describe() const;
 
     QString m_alias;
@@ -229,6 +237,8 @@ private:
     std::unique_ptr<Cursor> m_cursor;
     std::vector<std::unique_ptr<TField>> m_fields;
     std::vector<QVector<QVariant>> m_rows;
+    int m_firstHeld = 0;           // result row of m_rows.front()
+    bool m_uniDirectional = false;
     bool m_allFetched = true;
     int m_recNo = 0;
 };

@@ -18,6 +18,7 @@ private slots:
     void typedParameters();
     void fieldsByAnyCaseAndDisplayText();
     void lazyFetchAndNavigation();
+    void uniDirectionalHoldsOneRow();
     void borrowedConnectionIsOnlyForgotten();
     void foreignSessionRefused();
     void paramsRefusedWhileConnected();
@@ -120,6 +121,30 @@ void DbLayerTest::lazyFetchAndNavigation()
     q->Next();
     QVERIFY(q->Eof());
     QVERIFY(!q->MoveTo(300));
+    q->First();
+    QCOMPARE(q->Fields(0).AsInteger(), 1);
+}
+
+void DbLayerTest::uniDirectionalHoldsOneRow()
+{
+    auto q = query("select sequencial_pedido from norda_ven.pedido order by sequencial_pedido");
+    q->SetUniDirectional(true);
+    q->Open();
+    qint64 expected = 1;
+    for (; !q->Eof(); q->Next(), ++expected) {
+        QCOMPARE(q->Fields(0).AsInteger(), expected);
+        QCOMPARE(q->RecNo(), int(expected - 1));
+        QVERIFY(q->HeldCount() <= 1);
+    }
+    QCOMPARE(expected, 301);
+    QCOMPARE(q->FetchedCount(), 300);
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, q->First());
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, q->Prior());
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, q->MoveTo(5));
+
+    // Opened again, it reads from the start.
+    q->Open();
+    QCOMPARE(q->Fields(0).AsInteger(), 1);
     q->First();
     QCOMPARE(q->Fields(0).AsInteger(), 1);
 }
