@@ -8,7 +8,8 @@
 #include "platform/report/DisplayFormat.h"
 #include "platform/report/LayoutTable.h"
 #include "platform/report/QueryPipeline.h"
-#include "platform/report/Report.h"
+#include "platform/report/BandReport.h"
+#include "platform/report/ReportTextElements.h"
 
 #include "ui_U_ProcessarContabilizacaoInconsistencia.h"
 
@@ -40,43 +41,42 @@ constexpr int kColunaTotal = 0;
 // The printed list, one row per object. Boxes in millimetres from the band's top-left
 // corner; a text without a width takes its text's width; rules are 0.75 point. The print date
 // and the page number grow with their text (the number to the left, past page 9).
-using K = ReportLayout::Kind;
 using A = TRAlignment;
 using namespace ReportLayout;
 
 // clang-format off
-const Row kLayout[] = {
-    {"", K::Band, "ppHeaderBand1", nullptr, 0, 0, 0, 38.1, {}, A::Left, nullptr, None, TBandKind::PageHeader},
-    {"ppHeaderBand1", K::Label, "ppLabel1", "Relação Inconsistências Contabilização", 99.748, 11.377, 97.102, 5.821, {14, Bold}, A::Right},
-    {"ppHeaderBand1", K::HLine, "ppLine1", nullptr, 0.265, 18.256, 202.142},
-    {"ppHeaderBand1", K::Label, "ppLabel2", "Empresa:", 0.794, 20.638, 0, 3.969, {9, Italic}},
-    {"ppHeaderBand1", K::Variable, "pplbEmpresa", "-", 15.610, 20.638, 113.242, 3.969, {9, Italic}},
-    {"ppHeaderBand1", K::Label, "ppLabel3", "Período:", 2.117, 25.4, 0, 3.969, {9, Italic}},
-    {"ppHeaderBand1", K::Variable, "pplbPeriodo", "-", 15.610, 25.4, 67.733, 3.969, {9, Italic}},
-    {"ppHeaderBand1", K::HLine, "ppLine2", nullptr, 0, 32.808, 202.142},
-    {"ppHeaderBand1", K::Label, "ppLabel4", "Empresa", 0.794, 33.338, 0, 3.440, {8}},
-    {"ppHeaderBand1", K::Label, "ppLabel5", "Data", 13.229, 33.338, 0, 3.440, {8}},
-    {"ppHeaderBand1", K::Label, "ppLabel6", "Chave", 40.217, 33.338, 0, 3.440, {8}},
-    {"ppHeaderBand1", K::Label, "ppLabel7", "Espécie", 49.477, 33.338, 0, 3.440, {8}},
-    {"ppHeaderBand1", K::Label, "ppLabel8", "Documento", 86.519, 33.338, 0, 3.440, {8}},
-    {"ppHeaderBand1", K::Label, "ppLabel9", "Descrição", 107.95, 33.338, 0, 3.440, {8}},
-    {"ppHeaderBand1", K::HLine, "ppLine3", nullptr, 0, 37.306, 202.142},
+constexpr Row kLayout[] = {
+    Band("", "ppHeaderBand1", TBandKind::PageHeader, 38.1),
+    Label("ppHeaderBand1", "ppLabel1", "Relação Inconsistências Contabilização", At(99.748, 11.377), {Width(97.102), Height(5.821)}, {14, Bold}, A::Right),
+    HLine("ppHeaderBand1", "ppLine1", At(0.265, 18.256), 202.142),
+    Label("ppHeaderBand1", "ppLabel2", "Empresa:", At(0.794, 20.638), {AutoWidth, Height(3.969)}, {9, Italic}),
+    Variable("ppHeaderBand1", "pplbEmpresa", "-", At(15.610, 20.638), {Width(113.242), Height(3.969)}, {9, Italic}),
+    Label("ppHeaderBand1", "ppLabel3", "Período:", At(2.117, 25.4), {AutoWidth, Height(3.969)}, {9, Italic}),
+    Variable("ppHeaderBand1", "pplbPeriodo", "-", At(15.610, 25.4), {Width(67.733), Height(3.969)}, {9, Italic}),
+    HLine("ppHeaderBand1", "ppLine2", At(0, 32.808), 202.142),
+    Label("ppHeaderBand1", "ppLabel4", "Empresa", At(0.794, 33.338), {AutoWidth, Height(3.440)}, {8}),
+    Label("ppHeaderBand1", "ppLabel5", "Data", At(13.229, 33.338), {AutoWidth, Height(3.440)}, {8}),
+    Label("ppHeaderBand1", "ppLabel6", "Chave", At(40.217, 33.338), {AutoWidth, Height(3.440)}, {8}),
+    Label("ppHeaderBand1", "ppLabel7", "Espécie", At(49.477, 33.338), {AutoWidth, Height(3.440)}, {8}),
+    Label("ppHeaderBand1", "ppLabel8", "Documento", At(86.519, 33.338), {AutoWidth, Height(3.440)}, {8}),
+    Label("ppHeaderBand1", "ppLabel9", "Descrição", At(107.95, 33.338), {AutoWidth, Height(3.440)}, {8}),
+    HLine("ppHeaderBand1", "ppLine3", At(0, 37.306), 202.142),
 
-    {"", K::Band, "ppDetailBand1", nullptr, 0, 0, 0, 3.704, {}, A::Left, nullptr, None, TBandKind::Detail},
-    {"ppDetailBand1", K::DBText, "ppDBText1", "CODIGO_EMPRESA", 0.529, 0, 11.113, 3.440, {8}, A::Right},
-    {"ppDetailBand1", K::DBText, "ppDBText2", "DATA", 13.229, 0, 16.933, 3.440, {8}, A::Left},
-    {"ppDetailBand1", K::DBText, "ppDBText3", "CHAVE", 30.956, 0, 17.463, 3.440, {8}, A::Right},
-    {"ppDetailBand1", K::DBText, "ppDBText4", "ESPECIE", 49.213, 0, 35.983, 3.440, {8}, A::Left},
-    {"ppDetailBand1", K::DBText, "ppDBText5", "DOCUMENTO", 86.519, 0, 20.638, 3.440, {8}, A::Left},
-    {"ppDetailBand1", K::Memo, "ppDBMemo1", "DESCRICAO_ERRO", 107.95, 0, 85.461, 3.440, {8}, A::Left, nullptr, Grow},
+    Band("", "ppDetailBand1", TBandKind::Detail, 3.704),
+    DBText("ppDetailBand1", "ppDBText1", "CODIGO_EMPRESA", At(0.529, 0), {Width(11.113), Height(3.440)}, {8}, A::Right),
+    DBText("ppDetailBand1", "ppDBText2", "DATA", At(13.229, 0), {Width(16.933), Height(3.440)}, {8}, A::Left),
+    DBText("ppDetailBand1", "ppDBText3", "CHAVE", At(30.956, 0), {Width(17.463), Height(3.440)}, {8}, A::Right),
+    DBText("ppDetailBand1", "ppDBText4", "ESPECIE", At(49.213, 0), {Width(35.983), Height(3.440)}, {8}, A::Left),
+    DBText("ppDetailBand1", "ppDBText5", "DOCUMENTO", At(86.519, 0), {Width(20.638), Height(3.440)}, {8}, A::Left),
+    Memo("ppDetailBand1", "ppDBMemo1", "DESCRICAO_ERRO", At(107.95, 0), {Width(85.461), Height(3.440)}, {8}, A::Left, Grow),
 
-    {"", K::Band, "ppFooterBand1", nullptr, 0, 0, 0, 5.027, {}, A::Left, nullptr, None, TBandKind::PageFooter},
-    {"ppFooterBand1", K::HLine, "ppLine4", nullptr, 0, 0, 202.142},
-    {"ppFooterBand1", K::Label, "ppLabel10", "Norda - Sistemas Corporativos - RB", 0, 0.529, 0, 3.969, {9}},
-    {"ppFooterBand1", K::Label, "ppLabel11", "Emissão:", 138.377, 0.529, 0, 3.969, {9}},
-    {"ppFooterBand1", K::SysVar, "ppSystemVariable1", "PrintDate", 153.723, 0.529, 17.198, 3.969, {9}, A::Left},
-    {"ppFooterBand1", K::Label, "ppLabel12", "Pag.:", 178.859, 0.529, 0, 3.969, {9}},
-    {"ppFooterBand1", K::SysVar, "ppSystemVariable2", "PageNo", 194.998, 0.529, 2.381, 3.969, {9}, A::Right},
+    Band("", "ppFooterBand1", TBandKind::PageFooter, 5.027),
+    HLine("ppFooterBand1", "ppLine4", At(0, 0), 202.142),
+    Label("ppFooterBand1", "ppLabel10", "Norda - Sistemas Corporativos - RB", At(0, 0.529), {AutoWidth, Height(3.969)}, {9}),
+    Label("ppFooterBand1", "ppLabel11", "Emissão:", At(138.377, 0.529), {AutoWidth, Height(3.969)}, {9}),
+    SysVar("ppFooterBand1", "ppSystemVariable1", "PrintDate", At(153.723, 0.529), {Width(17.198), Height(3.969)}, {9}, A::Left),
+    Label("ppFooterBand1", "ppLabel12", "Pag.:", At(178.859, 0.529), {AutoWidth, Height(3.969)}, {9}),
+    SysVar("ppFooterBand1", "ppSystemVariable2", "PageNo", At(194.998, 0.529), {Width(2.381), Height(3.969)}, {9}, A::Right),
 };
 // clang-format on
 

@@ -6,16 +6,19 @@
 // report, a sub-report's report name otherwise) or, for group bands, the group; a group row
 // names the report; an element row names its band. Owners come before what they own.
 //
-//   {"",              Band::PageHeader, "ppHeaderBand1", {}, 0, 0, 0, 47.4},
-//   {"ppHeaderBand1", Kind::Label, "ppLabel2", "Relatório ...", 149.0, 8.2, 135.5, 0, {14, Bold}, Right},
+//   Band("", "ppHeaderBand1", TBandKind::PageHeader, 47.4),
+//   Label("ppHeaderBand1", "ppLabel2", "Relatório ...", At(149.0, 8.2), Width(135.5), {14, Bold}, Right),
 //
 // Boxes are millimetres from the left margin and the band's top. A text height of 0 is one
 // line of its font; a text width of 0 grows with the text.
-#include "Report.h"
+#include "ReportBand.h"
 
 #include <QHash>
 
 #include <initializer_list>
+
+class TReport;
+class TReportGroup;
 
 namespace ReportLayout {
 
@@ -71,6 +74,117 @@ struct Row {
     // For a SuppressRepeated text: the group whose start prints it again (default: any group).
     const char *group = nullptr;
 };
+
+// Tables write their rows with the constructors below, which read like the design tables and
+// let the compiler check what each number is: a place is At(left, top); a size names its width
+// and height, so the two cannot trade places; a rule has one length and runs the way its name
+// says.
+//
+//   DBCalc("ppGroupFooterBand2", "ppDBCalc13", "QUANTIDADE_FATURADO", At(136.5, 0.3),
+//          {Width(14.0), Height(3.4)}, {7, Bold}, Right, "#,0.000;-#,0.000"),
+//   VLine("ppDetailBand1", At(134.3, 0), 3.7, FullHeight),
+struct At {
+    constexpr At(double x, double y) : left(x), top(y) {}
+    double left, top;
+};
+struct Width {
+    constexpr explicit Width(double v) : mm(v) {}
+    double mm;
+};
+struct Height {
+    constexpr explicit Height(double v) : mm(v) {}
+    double mm;
+};
+// A box: a width alone (a text one line of its font high), or a width and a height.
+struct Size {
+    constexpr Size(Width w) : width(w.mm) {}
+    constexpr Size(Width w, Height h) : width(w.mm), height(h.mm) {}
+    double width = 0, height = 0;
+};
+// A text as wide as its text.
+constexpr Width AutoWidth{0};
+
+constexpr Row Band(const char *owner, const char *name, TBandKind band, double height)
+{
+    return {owner, Kind::Band, name, nullptr, 0, 0, 0, height, {}, TRAlignment::Left, nullptr, None, band};
+}
+constexpr Row Group(const char *owner, const char *name, const char *breakField, unsigned options = None)
+{
+    return {owner, Kind::Group, name, breakField, 0, 0, 0, 0, {}, TRAlignment::Left, nullptr, options};
+}
+constexpr Row SubReport(const char *owner, const char *name, const char *report, At at, Size size)
+{
+    return {owner, Kind::SubReport, name, report, at.left, at.top, size.width, size.height};
+}
+
+constexpr Row TextRow(Kind kind, const char *owner, const char *name, const char *text, At at, Size size, Font font,
+                       TRAlignment align, const char *format, unsigned options, const char *group = nullptr)
+{
+    return {owner, kind, name, text, at.left, at.top, size.width, size.height, font, align, format, options,
+            TBandKind::Detail, group};
+}
+constexpr Row Label(const char *owner, const char *name, const char *caption, At at, Size size, Font font = {},
+                    TRAlignment align = TRAlignment::Left, unsigned options = None)
+{
+    return TextRow(Kind::Label, owner, name, caption, at, size, font, align, nullptr, options);
+}
+// A text a handler sets.
+constexpr Row Variable(const char *owner, const char *name, const char *text, At at, Size size, Font font = {},
+                       TRAlignment align = TRAlignment::Left, unsigned options = None)
+{
+    return TextRow(Kind::Variable, owner, name, text, at, size, font, align, nullptr, options);
+}
+// `group`: for a SuppressRepeated text, the group whose start prints it again.
+constexpr Row DBText(const char *owner, const char *name, const char *field, At at, Size size, Font font = {},
+                     TRAlignment align = TRAlignment::Left, const char *format = nullptr, unsigned options = None,
+                     const char *group = nullptr)
+{
+    return TextRow(Kind::DBText, owner, name, field, at, size, font, align, format, options, group);
+}
+constexpr Row DBCalc(const char *owner, const char *name, const char *field, At at, Size size, Font font = {},
+                     TRAlignment align = TRAlignment::Left, const char *format = nullptr, unsigned options = None)
+{
+    return TextRow(Kind::DBCalc, owner, name, field, at, size, font, align, format, options);
+}
+// `type`: "PageNoDesc", "PrintDateTime", ...; `format`: a page description's pattern.
+constexpr Row SysVar(const char *owner, const char *name, const char *type, At at, Size size, Font font = {},
+                     TRAlignment align = TRAlignment::Left, const char *format = nullptr, unsigned options = None)
+{
+    return TextRow(Kind::SysVar, owner, name, type, at, size, font, align, format, options);
+}
+constexpr Row Memo(const char *owner, const char *name, const char *field, At at, Size size, Font font = {},
+                   TRAlignment align = TRAlignment::Left, unsigned options = None)
+{
+    return TextRow(Kind::Memo, owner, name, field, at, size, font, align, nullptr, options);
+}
+// Rules: `length` along the top of their place (horizontal) or down from it (vertical).
+constexpr Row HLine(const char *owner, const char *name, At at, double length, unsigned options = None)
+{
+    return {owner, Kind::HLine, name, nullptr, at.left, at.top, length, 0, {}, TRAlignment::Left, nullptr, options};
+}
+constexpr Row HLine(const char *owner, At at, double length, unsigned options = None)
+{
+    return HLine(owner, nullptr, at, length, options);
+}
+constexpr Row VLine(const char *owner, const char *name, At at, double length, unsigned options = None)
+{
+    return {owner, Kind::VLine, name, nullptr, at.left, at.top, 0, length, {}, TRAlignment::Left, nullptr, options};
+}
+constexpr Row VLine(const char *owner, At at, double length, unsigned options = None)
+{
+    return VLine(owner, nullptr, at, length, options);
+}
+// `color`: the fill, by name.
+constexpr Row Shape(const char *owner, const char *name, const char *color, At at, Size size, unsigned options = None)
+{
+    return {owner, Kind::Shape, name, color, at.left, at.top, size.width, size.height, {}, TRAlignment::Left, nullptr,
+            options};
+}
+constexpr Row Image(const char *owner, const char *name, At at, Size size, unsigned options = None)
+{
+    return {owner, Kind::Image, name, nullptr, at.left, at.top, size.width, size.height, {}, TRAlignment::Left, nullptr,
+            options};
+}
 
 // Named objects of a built report, for the handlers and the tests.
 class TBuiltReport {

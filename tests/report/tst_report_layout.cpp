@@ -7,7 +7,15 @@
 #include <QTextBoundaryFinder>
 #include <QtTest>
 
+#include <type_traits>
+
 namespace {
+// A design row's size says which number is the width and which the height: they cannot trade
+// places, and a bare number is neither.
+static_assert(!std::is_constructible_v<ReportLayout::Size, ReportLayout::Height, ReportLayout::Width>);
+static_assert(!std::is_convertible_v<double, ReportLayout::Width>);
+static_assert(!std::is_convertible_v<double, ReportLayout::Size>);
+
 // "text page:y page:y ...": where a text is printed.
 QString placesOf(const TReportDocument &doc, const QString &text)
 {
@@ -660,21 +668,22 @@ private slots:
         for (int i = 1; i <= 3; ++i) pipe.AddRow({i < 3 ? "A" : "B", 0.005 * i});
         second.AddRow({"t1"});
         static const Row rows[] = {
-            {"", Kind::Band, "hdr", nullptr, 0, 0, 0, 10, {}, TRAlignment::Left, nullptr, None, TBandKind::PageHeader},
-            {"hdr", Kind::Label, "title", "Título", 10, 1, 30, 0, {9, Bold}, TRAlignment::Right},
-            {"hdr", Kind::Shape, "box", "silver", 50, 1, 10, 5, {}, TRAlignment::Left, nullptr, NoOutline},
-            {"", Kind::Group, "grp", "G", 0, 0, 0, 0, {}, TRAlignment::Left, nullptr, KeepTogether | PreventWidows},
-            {"grp", Kind::Band, "grpFoot", nullptr, 0, 0, 0, 5, {}, TRAlignment::Left, nullptr, None, TBandKind::GroupFooter},
-            {"", Kind::Band, "det", nullptr, 0, 0, 0, 4, {}, TRAlignment::Left, nullptr, None, TBandKind::Detail},
-            {"det", Kind::DBText, "g", "G", 0, 0, 10, 0, {8}, TRAlignment::Left, nullptr, SuppressRepeated, TBandKind::Detail, "grp"},
-            {"det", Kind::DBText, "val", "VAL", 20, 0, 20, 0, {8}, TRAlignment::Right, "#,0.00;-#,0.00"},
-            {"det", Kind::VLine, nullptr, nullptr, 0, 0, 0, 4, {}, TRAlignment::Left, nullptr, FullHeight},
-            {"grpFoot", Kind::DBCalc, "sumG", "VAL", 20, 0, 20, 0, {8, Bold}, TRAlignment::Right, "#,0.00;-#,0.00"},
-            {"", Kind::Band, "sum", nullptr, 0, 0, 0, 6, {}, TRAlignment::Left, nullptr, None, TBandKind::Summary},
-            {"sum", Kind::DBCalc, "total", "VAL", 20, 0, 20, 0, {8, Bold}, TRAlignment::Right, "#,0.00;-#,0.00"},
-            {"sum", Kind::SubReport, "sub", "child", 0, 5, 80, 0},
-            {"child", Kind::Band, "childDet", nullptr, 0, 0, 0, 4, {}, TRAlignment::Left, nullptr, None, TBandKind::Detail},
-            {"childDet", Kind::DBText, "t", "T", 0, 0, 10, 0, {8}},
+            Band("", "hdr", TBandKind::PageHeader, 10),
+            Label("hdr", "title", "Título", At(10, 1), Width(30), {9, Bold}, TRAlignment::Right),
+            Shape("hdr", "box", "silver", At(50, 1), {Width(10), Height(5)}, NoOutline),
+            HLine("hdr", "rule", At(0, 9), 80),
+            Group("", "grp", "G", KeepTogether | PreventWidows),
+            Band("grp", "grpFoot", TBandKind::GroupFooter, 5),
+            Band("", "det", TBandKind::Detail, 4),
+            DBText("det", "g", "G", At(0, 0), Width(10), {8}, TRAlignment::Left, nullptr, SuppressRepeated, "grp"),
+            DBText("det", "val", "VAL", At(20, 0), Width(20), {8}, TRAlignment::Right, "#,0.00;-#,0.00"),
+            VLine("det", "column", At(0, 0), 4, FullHeight),
+            DBCalc("grpFoot", "sumG", "VAL", At(20, 0), Width(20), {8, Bold}, TRAlignment::Right, "#,0.00;-#,0.00"),
+            Band("", "sum", TBandKind::Summary, 6),
+            DBCalc("sum", "total", "VAL", At(20, 0), Width(20), {8, Bold}, TRAlignment::Right, "#,0.00;-#,0.00"),
+            SubReport("sum", "sub", "child", At(0, 5), Width(80)),
+            Band("child", "childDet", TBandKind::Detail, 4),
+            DBText("childDet", "t", "T", At(0, 0), Width(10), {8}),
         };
         TReport report;
         report.SetDataPipeline(&pipe);
@@ -691,6 +700,12 @@ private slots:
         QCOMPARE(b.Get<TRLabel>("title")->Bounds(), QRectF(10, 1, 30, 0));
         QVERIFY(b.Get<TRDBText>("g")->SuppressRepeatedValues());
         QVERIFY(!b.Get<TRShape>("box")->Outline());
+        QCOMPARE(b.Get<TRShape>("box")->Bounds(), QRectF(50, 1, 10, 5));
+        QCOMPARE(b.Get<TRLine>("rule")->LineOrientation(), TRLine::Horizontal);
+        QCOMPARE(b.Get<TRLine>("rule")->Bounds(), QRectF(0, 9, 80, 0));
+        QCOMPARE(b.Get<TRLine>("column")->LineOrientation(), TRLine::Vertical);
+        QCOMPARE(b.Get<TRLine>("column")->Bounds(), QRectF(0, 0, 0, 4));
+        QVERIFY(b.Get<TRLine>("column")->StretchWithParent());
 
         auto doc = report.Generate();
         QCOMPARE(findText(*doc, "A").size(), 1);            // repeated value suppressed
