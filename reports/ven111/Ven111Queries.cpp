@@ -2,24 +2,16 @@
 
 namespace {
 
-// Invoiced items and settled commissions of the period (alias x), then their totals per team,
-// agent, rate and table (alias z): the same text in both report queries.
-QStringList totals()
+// What an invoice item and a ledger entry contribute, as the report's branches compute it.
+const char *const kValorFaturado =
+    "nvl((decode(isp.tipo_unidade_medida,'U', isp.quantidade, isp.peso) * isp.valor_unitario),0)";
+const char *const kValorRecebido = "case when ec.operacao = 'C' then c.valor_base else c.valor_base * (-1) end";
+const char *const kValorComissao = "case when ec.operacao = 'C' then c.valor else c.valor * (-1)end";
+
+// Invoiced items of the period (branch A): sources and conditions.
+QStringList faturadoSources()
 {
     return {
-        "from (select x.codigo_equipe_venda, x.descricao_equipe_venda, x.codigo_representante, x.nome_representante,",
-        "             x.comissao, x.sequencial_tabela_preco, x.numero_tabela,",
-        "             sum(x.valor_faturado) valor_faturado, sum(x.quantidade_faturado) quantidade_faturado,",
-        "             sum(x.peso_faturado) peso_faturado, sum(x.quantidade_recebido) quantidade_recebido,",
-        "             sum(x.peso_recebido) peso_recebido, sum(x.valor_recebido) valor_recebido,",
-        "             sum(x.valor_comissao) valor_comissao",
-        "        from (select fu.codigo_equipe_venda, fu.descricao_equipe_venda, pd.codigo_representante,",
-        "                     rp.razao_social nome_representante, ip.comissao, pd.sequencial_pedido,",
-        "                     nvl(ip.sequencial_tabela_preco,pd.sequencial_tabela_preco) sequencial_tabela_preco,",
-        "                     tp.numero_tabela, isp.quantidade quantidade_faturado, isp.peso peso_faturado,",
-        "                     0 quantidade_recebido, 0 peso_recebido,",
-        "                     nvl((decode(isp.tipo_unidade_medida,'U', isp.quantidade, isp.peso) * isp.valor_unitario),0) valor_faturado,",
-        "                     0 valor_recebido, 0 valor_comissao",
         "                from norda_fin.representante re, norda_fin.cliente c, norda_ven.produto pr,",
         "                     norda_ven.item_saida_produto isp, norda_fin.regiao_venda rv, norda_ven.pedido pd,",
         "                     norda_ven.item_pedido ip, norda_fis.empresa emp, norda_mat.nota_saida ns,",
@@ -49,13 +41,15 @@ QStringList totals()
         "                 and pd.codigo_representante = decode(:codigo_representante,0, pd.codigo_representante, :codigo_representante)",
         "                 and pd.data_faturamento between :data_inicial and :data_final",
         "                 and ((:filtrar_equipe = 0) or ((:filtrar_equipe = 1) and (fu.codigo_equipe_venda in (select c.caracter from norda.clausula_in c where c.chave = 10))))",
-        "              union all",
-        "              select v.codigo_equipe_venda, v.descricao_equipe_venda, v.codigo_representante, v.nome_representante,",
-        "                     c.aliquota_comissao, v.sequencial_pedido, tabela_preco.sequencial_tabela_preco,",
-        "                     tabela_preco.numero_tabela, 0 quantidade_faturado, 0 peso_faturado,",
-        "                     v.quantidade_recebido, v.peso_recebido, 0 valor_faturado,",
-        "                     sum(case when ec.operacao = 'C' then c.valor_base else c.valor_base * (-1) end) valor_recebido,",
-        "                     sum(case when ec.operacao = 'C' then c.valor else c.valor * (-1)end) valor_comissao",
+    };
+}
+
+// Settled commissions of the period (branch B): sources and conditions. `rateOnly` narrows the
+// price table per order and rate to the ledger entries of one rate, which is all the branch
+// joins it on.
+QStringList recebidoSources(const QString &rateOnly = {})
+{
+    QStringList s1{
         "                from norda_fin.conta_corrente_agente c, norda_ven.v_pedidos_faturados v, norda_fin.especie_comissao ec,",
         "                     (select t.*, tp.numero_tabela, tp.descricao descricao_tabela",
         "                        from (select s.sequencial_pedido, s.aliquota_comissao, min(sequencial_tabela_preco) sequencial_tabela_preco",
@@ -67,7 +61,8 @@ QStringList totals()
         "                                         and ip.comissao = c.aliquota_comissao",
         "                                         and p.codigo_empresa = :codigo_empresa",
         "                                         and c.codigo_representante = decode(:codigo_representante,0, c.codigo_representante, :codigo_representante)",
-        "                                         and c.data between :data_inicial and :data_final",
+        "                                         and c.data between :data_inicial and :data_final"};
+    QStringList s2{
         "                                      union all",
         "                                      select c.sequencial_pedido, c.aliquota_comissao, p.sequencial_tabela_preco sequencial_tabela_preco",
         "                                        from norda_fin.conta_corrente_agente c, norda_ven.item_pedido ip, norda_ven.pedido p",
@@ -75,7 +70,8 @@ QStringList totals()
         "                                         and p.sequencial_pedido = c.sequencial_pedido",
         "                                         and p.codigo_empresa = :codigo_empresa",
         "                                         and c.codigo_representante = decode(:codigo_representante,0, c.codigo_representante, :codigo_representante)",
-        "                                         and c.data between :data_inicial and :data_final",
+        "                                         and c.data between :data_inicial and :data_final"};
+    QStringList rest{
         "                                         and NOT EXISTS (SELECT 1",
         "                                                           FROM NORDA_VEN.ITEM_PEDIDO IPP",
         "                                                          WHERE IPP.COMISSAO = C.ALIQUOTA_COMISSAO",
@@ -91,14 +87,121 @@ QStringList totals()
         "                 and v.codigo_empresa = :codigo_empresa",
         "                 and v.codigo_representante = decode(:codigo_representante,0, v.codigo_representante, :codigo_representante)",
         "                 and c.data between :data_inicial and :data_final",
-        "                 and ((:filtrar_equipe = 0) or ((:filtrar_equipe = 1) and (v.codigo_equipe_venda in (select c.caracter from norda.clausula_in c where c.chave = 10))))",
-        "               group by v.codigo_equipe_venda, v.descricao_equipe_venda, v.codigo_representante, v.nome_representante,",
-        "                        c.aliquota_comissao, v.sequencial_pedido, tabela_preco.sequencial_tabela_preco,",
-        "                        tabela_preco.numero_tabela, v.quantidade_faturado, v.peso_faturado,",
-        "                        v.quantidade_recebido, v.peso_recebido) x",
-        "       group by x.codigo_equipe_venda, x.descricao_equipe_venda, x.codigo_representante, x.nome_representante,",
-        "                x.comissao, x.sequencial_tabela_preco, x.numero_tabela) z",
-    };
+        "                 and ((:filtrar_equipe = 0) or ((:filtrar_equipe = 1) and (v.codigo_equipe_venda in (select c.caracter from norda.clausula_in c where c.chave = 10))))"};
+    if (!rateOnly.isEmpty()) {
+        const QString narrow = "                                         and c.aliquota_comissao = " + rateOnly;
+        s1 << narrow;
+        s2 << narrow;
+    }
+    return s1 + s2 + rest;
+}
+
+// Branch B's groups: one per order and ledger rate (with what the order determines), as lines.
+const char *const kGrupoRecebido[] = {
+    "v.codigo_equipe_venda, v.descricao_equipe_venda, v.codigo_representante, v.nome_representante,",
+    "c.aliquota_comissao, v.sequencial_pedido, tabela_preco.sequencial_tabela_preco,",
+    "tabela_preco.numero_tabela, v.quantidade_faturado, v.peso_faturado,",
+    "v.quantidade_recebido, v.peso_recebido",
+};
+
+// Invoiced items and settled commissions of the period (alias x), then their totals per team,
+// agent, rate and table (alias z): the same text in both report queries.
+QStringList totals()
+{
+    QStringList sql{
+        "from (select x.codigo_equipe_venda, x.descricao_equipe_venda, x.codigo_representante, x.nome_representante,",
+        "             x.comissao, x.sequencial_tabela_preco, x.numero_tabela,",
+        "             sum(x.valor_faturado) valor_faturado, sum(x.quantidade_faturado) quantidade_faturado,",
+        "             sum(x.peso_faturado) peso_faturado, sum(x.quantidade_recebido) quantidade_recebido,",
+        "             sum(x.peso_recebido) peso_recebido, sum(x.valor_recebido) valor_recebido,",
+        "             sum(x.valor_comissao) valor_comissao",
+        "        from (select fu.codigo_equipe_venda, fu.descricao_equipe_venda, pd.codigo_representante,",
+        "                     rp.razao_social nome_representante, ip.comissao, pd.sequencial_pedido,",
+        "                     nvl(ip.sequencial_tabela_preco,pd.sequencial_tabela_preco) sequencial_tabela_preco,",
+        "                     tp.numero_tabela, isp.quantidade quantidade_faturado, isp.peso peso_faturado,",
+        "                     0 quantidade_recebido, 0 peso_recebido,",
+        QStringLiteral("                     %1 valor_faturado,").arg(QLatin1String(kValorFaturado)),
+        "                     0 valor_recebido, 0 valor_comissao"};
+    sql << faturadoSources();
+    sql << "              union all"
+        << "              select v.codigo_equipe_venda, v.descricao_equipe_venda, v.codigo_representante, v.nome_representante,"
+        << "                     c.aliquota_comissao, v.sequencial_pedido, tabela_preco.sequencial_tabela_preco,"
+        << "                     tabela_preco.numero_tabela, 0 quantidade_faturado, 0 peso_faturado,"
+        << "                     v.quantidade_recebido, v.peso_recebido, 0 valor_faturado,"
+        << QStringLiteral("                     sum(%1) valor_recebido,").arg(QLatin1String(kValorRecebido))
+        << QStringLiteral("                     sum(%1) valor_comissao").arg(QLatin1String(kValorComissao));
+    sql << recebidoSources();
+    for (const char *keys : kGrupoRecebido)
+        sql << (keys == kGrupoRecebido[0] ? "               group by " : "                        ") + QLatin1String(keys);
+    sql.last() += ") x";
+    sql << "       group by x.codigo_equipe_venda, x.descricao_equipe_venda, x.codigo_representante, x.nome_representante,"
+        << "                x.comissao, x.sequencial_tabela_preco, x.numero_tabela) z";
+    return sql;
+}
+
+// The source rows behind the report's figures, one per row its branches read: an invoice item
+// (branch A rows are summed as they are, so an item the joins meet twice is listed twice), or a
+// ledger entry, signed as the report signs it. The order's received quantity and weight are
+// counted by the report once per group of branch B: here they ride on the group's first entry.
+// A row's keys are narrowed inside each branch; they are among branch B's group keys, so whole
+// groups are kept or dropped and the first entry stays the same.
+enum class Escopo { Linha, Tabela, Tudo };
+
+QStringList explica(Escopo escopo)
+{
+    QStringList faturadoKeys, recebidoKeys;
+    QString rateOnly;
+    switch (escopo) {
+    case Escopo::Linha:
+        faturadoKeys << "                 and fu.codigo_equipe_venda = :linha_equipe"
+                     << "                 and pd.codigo_representante = :linha_representante"
+                     << "                 and ip.comissao = :linha_aliquota"
+                     << "                 and nvl(ip.sequencial_tabela_preco,pd.sequencial_tabela_preco) = :linha_tabela";
+        recebidoKeys << "                 and v.codigo_equipe_venda = :linha_equipe"
+                     << "                 and v.codigo_representante = :linha_representante"
+                     << "                 and c.aliquota_comissao = :linha_aliquota"
+                     << "                 and tabela_preco.sequencial_tabela_preco = :linha_tabela";
+        rateOnly = QStringLiteral(":linha_aliquota");
+        break;
+    case Escopo::Tabela:
+        faturadoKeys << "                 and tp.numero_tabela = :linha_numero_tabela";
+        recebidoKeys << "                 and tabela_preco.numero_tabela = :linha_numero_tabela";
+        break;
+    case Escopo::Tudo:
+        break;
+    }
+    QStringList groupKeys;
+    for (const char *keys : kGrupoRecebido) groupKeys << QLatin1String(keys);
+    const QString first = QStringLiteral("row_number() over (partition by %1 order by c.sequencial_lancamento) = 1")
+                              .arg(groupKeys.join(QLatin1Char(' ')));
+    QStringList sql{
+        "select x.ramo, x.codigo_equipe_venda, x.codigo_representante, x.aliquota_comissao, x.sequencial_tabela_preco,",
+        "       x.numero_tabela, x.sequencial_pedido, x.documento, x.data, x.produto, x.quantidade, x.peso, x.valor,",
+        "       x.quantidade_recebido, x.peso_recebido, x.valor_recebido, x.valor_comissao",
+        "  from (select 'FATURADO' ramo, fu.codigo_equipe_venda, pd.codigo_representante, ip.comissao aliquota_comissao,",
+        "               nvl(ip.sequencial_tabela_preco,pd.sequencial_tabela_preco) sequencial_tabela_preco, tp.numero_tabela,",
+        "               pd.sequencial_pedido, ns.sequencial_nota_saida documento, pd.data_faturamento data,",
+        "               isp.sequencial_produto produto, isp.quantidade quantidade, isp.peso peso,",
+        QStringLiteral("               %1 valor,").arg(QLatin1String(kValorFaturado)),
+        "               0 quantidade_recebido, 0 peso_recebido, 0 valor_recebido, 0 valor_comissao"};
+    sql << faturadoSources() << faturadoKeys;
+    sql << "        union all"
+        << "        select 'RECEBIDO' ramo, v.codigo_equipe_venda, v.codigo_representante, c.aliquota_comissao,"
+        << "               tabela_preco.sequencial_tabela_preco, tabela_preco.numero_tabela,"
+        << "               v.sequencial_pedido, c.sequencial_lancamento documento, c.data data, null produto,"
+        << "               0 quantidade, 0 peso, 0 valor,"
+        << QStringLiteral("               case when %1 then v.quantidade_recebido else 0 end quantidade_recebido,").arg(first)
+        << QStringLiteral("               case when %1 then v.peso_recebido else 0 end peso_recebido,").arg(first)
+        << QStringLiteral("               %1 valor_recebido,").arg(QLatin1String(kValorRecebido))
+        << QStringLiteral("               %1 valor_comissao").arg(QLatin1String(kValorComissao));
+    sql << recebidoSources(rateOnly) << recebidoKeys;
+    sql << "       ) x";
+    if (escopo == Escopo::Linha)
+        sql << " order by x.ramo, x.sequencial_pedido, x.documento, x.produto";
+    else
+        sql << " order by to_number(x.codigo_equipe_venda), x.codigo_representante, x.numero_tabela, x.aliquota_comissao,"
+            << "          x.sequencial_tabela_preco, x.ramo, x.sequencial_pedido, x.documento, x.produto";
+    return sql;
 }
 
 } // namespace
@@ -147,6 +250,10 @@ QStringList Resumo()
     sql << "group by z.numero_tabela" << "order by sum(z.valor_recebido) desc";
     return sql;
 }
+
+QStringList ExplicaLinha() { return explica(Escopo::Linha); }
+QStringList ExplicaTabela() { return explica(Escopo::Tabela); }
+QStringList ExplicaTudo() { return explica(Escopo::Tudo); }
 
 QStringList AgenteLookup(bool filterTeams)
 {

@@ -6,6 +6,16 @@ namespace Ven111Queries {
 QStringList Empresa();                      // Q_Empresa: companies the user may work with
 QStringList Relatorio();                    // Q_Relatorio: one row per team, agent, rate and price table
 QStringList Resumo();                       // QResumo: one row per price-table number
+// The source rows behind the report's figures (invoice items, ledger entries), with the run's
+// binds, one per row the report's branches read: RAMO ('FATURADO' or 'RECEBIDO'),
+// CODIGO_EQUIPE_VENDA, CODIGO_REPRESENTANTE, ALIQUOTA_COMISSAO, SEQUENCIAL_TABELA_PRECO,
+// NUMERO_TABELA, SEQUENCIAL_PEDIDO, DOCUMENTO (invoice; ledger entry), DATA (the order's invoicing
+// date; the entry's date), PRODUTO (null for entries), QUANTIDADE, PESO, VALOR,
+// QUANTIDADE_RECEBIDO, PESO_RECEBIDO, VALOR_RECEBIDO, VALOR_COMISSAO. Summed by the report's keys
+// they give its figures.
+QStringList ExplicaLinha();   // one detail row: :linha_equipe, :linha_representante, :linha_aliquota, :linha_tabela
+QStringList ExplicaTabela();  // one summary row: :linha_numero_tabela
+QStringList ExplicaTudo();    // the whole run, in the report's order
 QStringList AgenteLookup(bool filterTeams); // handed to the lookup dialog; result column 1 = agent code
 QStringList EquipeLookup();                 // handed to the lookup dialog; result column 1 = team code
 QStringList AgenteCheck();                  // :codigo_representante, :codigo_empresa

@@ -1,0 +1,72 @@
+#include "Ven111Explain.h"
+
+#include "Ven111Queries.h"
+
+#include <memory>
+
+namespace Ven111Explain {
+
+namespace {
+
+// A key as the report's row holds it: numbers stay numbers, so that they compare as the
+// database compares its own values.
+void bindKey(TParam &p, const QVariant &v)
+{
+    if (v.isNull()) {
+        p.Clear();
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+        p.SetAsInteger(v.toLongLong());
+        break;
+    case QMetaType::Double: case QMetaType::Float:
+        p.SetAsFloat(v.toDouble());
+        break;
+    default:
+        p.SetAsString(v.toString());
+        break;
+    }
+}
+
+}
+
+TQuery *Prepare(const TParams &runParams, const Line &line, QObject *owner)
+{
+    auto q = std::make_unique<TQuery>(owner);
+    switch (line.kind) {
+    case Line::Detail:
+        q->SetSQL(Ven111Queries::ExplicaLinha());
+        break;
+    case Line::Summary:
+        q->SetSQL(Ven111Queries::ExplicaTabela());
+        break;
+    case Line::Total:
+        q->SetSQL(Ven111Queries::ExplicaTudo());
+        break;
+    }
+    q->Params().AssignValues(runParams);
+    switch (line.kind) {
+    case Line::Detail:
+        bindKey(q->ParamByName(QStringLiteral("linha_equipe")), line.team);
+        bindKey(q->ParamByName(QStringLiteral("linha_representante")), line.agent);
+        bindKey(q->ParamByName(QStringLiteral("linha_aliquota")), line.rate);
+        bindKey(q->ParamByName(QStringLiteral("linha_tabela")), line.tableKey);
+        break;
+    case Line::Summary:
+        bindKey(q->ParamByName(QStringLiteral("linha_numero_tabela")), line.tableNumber);
+        break;
+    case Line::Total:
+        break;
+    }
+    return q.release();
+}
+
+TQuery *Open(const TParams &runParams, const Line &line, QObject *owner)
+{
+    std::unique_ptr<TQuery> q(Prepare(runParams, line, owner));
+    q->Open();
+    return q.release();
+}
+
+}

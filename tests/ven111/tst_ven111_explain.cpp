@@ -1,0 +1,316 @@
+// The rows behind the commission report's figures, held against the report itself on demo
+// databases of several seeds and sizes, with the rows the report's edge cases turn on: for every
+// detail row, summary row and the grand total, the rows listed add up to what the report prints,
+// and no invoice item or ledger entry is listed under two rows.
+#include "erp/NordaErp.h"
+#include "platform/core/Decimal.h"
+#include "platform/db/Database.h"
+#include "platform/db/HostHandle.h"
+#include "reports/ven111/Ven111Explain.h"
+#include "reports/ven111/Ven111Queries.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace {
+
+// The seven figures in the report's order and the decimals it prints them with.
+constexpr int kFigures = 7;
+const char *const kReportFields[kFigures] = {"quantidade_faturado", "peso_faturado", "valor_faturado", "quantidade_recebido",
+                                             "peso_recebido", "valor_recebido", "valor_comissao"};
+const char *const kExplainFields[kFigures] = {"quantidade", "peso", "valor", "quantidade_recebido",
+                                              "peso_recebido", "valor_recebido", "valor_comissao"};
+const int kDecimals[kFigures] = {3, 2, 2, 3, 2, 2, 2};
+
+using Figures = std::array<TDecimal, kFigures>;
+
+QString printed(const Figures &f)
+{
+    QStringList out;
+    for (int i = 0; i < kFigures; ++i) out << f[size_t(i)].ToText(kDecimals[i]);
+    return out.join('|');
+}
+
+// A report row's keys as the report's row holds them.
+struct Key {
+    QString team;
+    qint64 agent;
+    TDecimal rate;
+    qint64 table;
+    bool operator<(const Key &o) const { return std::tie(team, agent, rate, table) < std::tie(o.team, o.agent, o.rate, o.table); }
+};
+
+QString describe(const Key &k) { return QString("%1/%2/%3/%4").arg(k.team).arg(k.agent).arg(k.rate.ToText(2)).arg(k.table); }
+
+Key keyOf(TQuery &q)
+{
+    return {q.FieldByName("codigo_equipe_venda").AsString(), q.FieldByName("codigo_representante").AsInteger(),
+            TDecimal::FromVariant(q.FieldByName("aliquota_comissao").Value()), q.FieldByName("sequencial_tabela_preco").AsInteger()};
+}
+
+Figures figuresOf(TQuery &q, const char *const fields[kFigures])
+{
+    Figures f;
+    for (int i = 0; i < kFigures; ++i) f[size_t(i)] = TDecimal::FromVariant(q.FieldByName(fields[i]).Value());
+    return f;
+}
+
+void add(Figures &to, const Figures &f)
+{
+    for (size_t i = 0; i < to.size(); ++i) to[i] += f[i];
+}
+
+// One listed row: what identifies its source, its report row and its figures.
+struct Listed {
+    QString branch;
+    QString source;   // invoice and product, or ledger entry
+    Key key;
+    qint64 tableNumber;
+    qint64 order;
+    QString date;
+    Figures figures;
+    QString text() const { return branch + "|" + source + "|" + describe(key) + "|" + printed(figures); }
+};
+
+std::vector<Listed> readAll(TQuery &q)
+{
+    std::vector<Listed> rows;
+    for (; !q.Eof(); q.Next()) {
+        Listed l;
+        l.branch = q.FieldByName("ramo").AsString();
+        l.source = l.branch == "FATURADO" ? q.FieldByName("documento").AsString() + "/" + q.FieldByName("produto").AsString()
+                                          : q.FieldByName("documento").AsString();
+        l.key = keyOf(q);
+        l.tableNumber = q.FieldByName("numero_tabela").AsInteger();
+        l.order = q.FieldByName("sequencial_pedido").AsInteger();
+        l.date = q.FieldByName("data").Value().toString();
+        l.figures = figuresOf(q, kExplainFields);
+        rows.push_back(l);
+    }
+    return rows;
+}
+
+// The demo database of one seed and size, with the rows the report's rules turn on made
+// common: invoice items without a price, entries dated on the period's last day with a time,
+// invoices on that day after midnight, entries of another agent than the order's, and debits
+// that exceed the credits of their order.
+void makeDatabase(const QString &path, int scale, quint32 seed)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "explain-make");
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery(db).exec("PRAGMA synchronous = OFF");
+        NordaErp::CreateSchema(db, "role-secret");
+        NordaErp::GenerateDemo(db, scale, seed);
+        const char *const adversarial[] = {
+            "UPDATE norda_ven__item_saida_produto SET valor_unitario = NULL"
+            " WHERE (sequencial_nota_saida * 7 + sequencial_produto) % 41 = 0",
+            "UPDATE norda_ven__pedido SET data_faturamento = '2026-08-31 18:45:10' WHERE sequencial_pedido % 13 = 0",
+            "UPDATE norda_fin__conta_corrente_agente SET data = '2026-08-31 23:10:00' WHERE sequencial_lancamento % 17 = 0",
+            "UPDATE norda_fin__conta_corrente_agente SET codigo_representante = codigo_representante % 8 + 1"
+            " WHERE sequencial_lancamento % 23 = 0",
+            "UPDATE norda_fin__conta_corrente_agente SET sequencial_especie_comissao = 2, valor_base = valor_base * 3,"
+            " valor = valor * 3 WHERE sequencial_lancamento % 29 = 0",
+        };
+        QSqlQuery q(db);
+        for (const char *sql : adversarial) QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("explain-make");
+}
+
+} // namespace
+
+class Ven111ExplainTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void rowsAddUpToTheReport_data();
+    void rowsAddUpToTheReport();
+    void edgeRowsWereListed();
+
+private:
+    std::map<QString, int> m_met;   // edge rows listed over every run
+    QTemporaryDir m_dir;
+    std::map<std::pair<int, quint32>, QString> m_databases;   // (scale, seed) -> file
+    QString database(int scale, quint32 seed);
+};
+
+void Ven111ExplainTest::initTestCase() { QVERIFY(m_dir.isValid()); }
+
+QString Ven111ExplainTest::database(int scale, quint32 seed)
+{
+    QString &path = m_databases[{scale, seed}];
+    if (path.isEmpty()) {
+        path = m_dir.filePath(QString("norda-%1-%2.db").arg(scale).arg(seed));
+        makeDatabase(path, scale, seed);
+    }
+    return path;
+}
+
+void Ven111ExplainTest::rowsAddUpToTheReport_data()
+{
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<int>("company");
+    QTest::addColumn<int>("agent");
+    QTest::addColumn<QStringList>("teams");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+
+    // ANA sees every order of her two teams; BRUNO only his own; CARLOS every team.
+    QTest::newRow("manager, two months") << 1 << 11u << "ANA" << 1 << 0 << QStringList() << QDate(2026, 7, 1) << QDate(2026, 8, 31);
+    QTest::newRow("director, larger, team list")
+        << 3 << 20261215u << "CARLOS" << 1 << 0 << QStringList{"10", "3"} << QDate(2026, 7, 15) << QDate(2026, 8, 31);
+    QTest::newRow("seller, his own orders, half a year")
+        << 1 << 5u << "BRUNO" << 1 << 0 << QStringList() << QDate(2026, 6, 1) << QDate(2026, 11, 30);
+    QTest::newRow("one agent, another company")
+        << 1 << 77u << "CARLOS" << 2 << 3 << QStringList() << QDate(2026, 8, 1) << QDate(2026, 8, 31);
+}
+
+void Ven111ExplainTest::rowsAddUpToTheReport()
+{
+    QFETCH(int, scale);
+    QFETCH(quint32, seed);
+    QFETCH(QString, user);
+    QFETCH(int, company);
+    QFETCH(int, agent);
+    QFETCH(QStringList, teams);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    const QString path = database(scale, seed);
+    if (QTest::currentTestFailed()) return;
+
+    {
+        QSqlDatabase conn = QSqlDatabase::addDatabase("QSQLITE", "host");
+        conn.setDatabaseName(path);
+        conn.setUserName(user);
+        QVERIFY(conn.open());
+        NordaErp::PrepareConnection(conn, user);
+        QSqlQuery put(conn);
+        for (const QString &t : teams)
+            QVERIFY(put.exec(QString("INSERT INTO norda__clausula_in (chave, caracter) VALUES (10, '%1')").arg(t)));
+
+        VelmoraHostHandle handle{VELMORA_HOST_HANDLE_MAGIC, "host", "Default"};
+        TDatabase db;
+        db.SetDatabaseName("Data_Base");
+        db.SetHandle(&handle);
+
+        // Bound as the screen binds them: the whole last day counts.
+        TQuery report, summary;
+        report.SetSQL(Ven111Queries::Relatorio());
+        report.ParamByName("codigo_empresa").SetAsFloat(company);
+        report.ParamByName("codigo_representante").SetAsFloat(agent);
+        report.ParamByName("data_inicial").SetAsDate(from);
+        report.ParamByName("data_final").SetAsDateTime(QDateTime(to, QTime(23, 59, 59)));
+        report.ParamByName("filtrar_equipe").SetAsInteger(teams.isEmpty() ? 0 : 1);
+        summary.SetSQL(Ven111Queries::Resumo());
+        summary.Params().AssignValues(report.Params());
+        report.Open();
+        summary.Open();
+
+        std::unique_ptr<TQuery> all(Ven111Explain::Open(report.Params(), {}, nullptr));
+        const std::vector<Listed> listed = readAll(*all);
+
+        // Every invoice item and every ledger entry once, under one report row.
+        std::set<std::pair<QString, QString>> sources;
+        std::map<Key, Figures> byKey;
+        std::map<Key, QStringList> textByKey;
+        std::map<qint64, Figures> byTable;
+        Figures grand;
+        int faturado = 0, recebido = 0;
+        for (const Listed &l : listed) {
+            QVERIFY2(sources.insert({l.branch, l.source}).second, qPrintable("listed twice: " + l.text()));
+            // A branch's figures that do not apply are 0.
+            const bool invoiced = l.branch == "FATURADO";
+            QVERIFY2(invoiced || l.branch == "RECEBIDO", qPrintable(l.text()));
+            (invoiced ? faturado : recebido)++;
+            for (int i = 0; i < kFigures; ++i)
+                if ((i < 3) != invoiced) QVERIFY2(l.figures[size_t(i)].IsZero(), qPrintable(l.text()));
+            add(byKey[l.key], l.figures);
+            textByKey[l.key] << l.text();
+            add(byTable[l.tableNumber], l.figures);
+            add(grand, l.figures);
+        }
+        std::map<qint64, std::set<TDecimal>> settledRates;
+        for (const Listed &l : listed) {
+            const bool invoiced = l.branch == "FATURADO";
+            if (invoiced && l.figures[2].IsZero()) ++m_met["invoice item without a price"];
+            if (!invoiced && l.figures[5].IsNegative()) ++m_met["debit entry"];
+            if (!invoiced && l.key.rate == TDecimal::FromText("0.5")) ++m_met["rate no item carries"];
+            if (l.date.startsWith(to.toString(Qt::ISODate) + " ")) ++m_met["last day with a time"];
+            if (!invoiced) settledRates[l.order].insert(l.key.rate);
+        }
+        for (const auto &[order, rates] : settledRates)
+            if (rates.size() > 1) ++m_met["two settled rates on one order"];
+        QVERIFY2(faturado > 20 && recebido > 10, qPrintable(QString("%1 invoiced, %2 settled rows").arg(faturado).arg(recebido)));
+
+        // Every detail row: the rows of its keys (listed for the whole run and listed for the
+        // row alone) add up to what it prints; every key listed is a row of the report.
+        std::set<Key> reportKeys;
+        int rows = 0;
+        for (; !report.Eof(); report.Next(), ++rows) {
+            const Key key = keyOf(report);
+            QVERIFY2(reportKeys.insert(key).second, qPrintable(describe(key)));
+            const QString expected = printed(figuresOf(report, kReportFields));
+            QCOMPARE(describe(key) + " " + printed(byKey[key]), describe(key) + " " + expected);
+
+            Ven111Explain::Line line;
+            line.kind = Ven111Explain::Line::Detail;
+            line.team = report.FieldByName("codigo_equipe_venda").Value();
+            line.agent = report.FieldByName("codigo_representante").Value();
+            line.rate = report.FieldByName("aliquota_comissao").Value();
+            line.tableKey = report.FieldByName("sequencial_tabela_preco").Value();
+            std::unique_ptr<TQuery> one(Ven111Explain::Open(report.Params(), line, nullptr));
+            QStringList alone;
+            for (const Listed &l : readAll(*one)) alone << l.text();
+            QStringList whole = textByKey[key];
+            alone.sort();
+            whole.sort();
+            QCOMPARE(alone, whole);
+        }
+        QVERIFY(rows > 3);
+        for (const auto &[key, figures] : byKey) QVERIFY2(reportKeys.count(key), qPrintable("not a report row: " + describe(key)));
+
+        // Every summary row, and the grand total as the summary's sums give it.
+        Figures summed;
+        int tables = 0;
+        for (; !summary.Eof(); summary.Next(), ++tables) {
+            const qint64 number = summary.FieldByName("numero_tabela").AsInteger();
+            const Figures figures = figuresOf(summary, kReportFields);
+            add(summed, figures);
+            QCOMPARE(QString::number(number) + " " + printed(byTable[number]), QString::number(number) + " " + printed(figures));
+
+            Ven111Explain::Line line;
+            line.kind = Ven111Explain::Line::Summary;
+            line.tableNumber = summary.FieldByName("numero_tabela").Value();
+            std::unique_ptr<TQuery> one(Ven111Explain::Open(report.Params(), line, nullptr));
+            Figures alone;
+            for (const Listed &l : readAll(*one)) add(alone, l.figures);
+            QCOMPARE(printed(alone), printed(figures));
+        }
+        QCOMPARE(size_t(tables), byTable.size());
+        QCOMPARE(printed(grand), printed(summed));
+    }
+    QSqlDatabase::database("host", false).close();
+    QSqlDatabase::removeDatabase("host");
+}
+
+void Ven111ExplainTest::edgeRowsWereListed()
+{
+    for (const char *edge : {"invoice item without a price", "debit entry", "rate no item carries", "last day with a time",
+                             "two settled rates on one order"})
+        QVERIFY2(m_met[edge] > 0, edge);
+}
+
+QTEST_MAIN(Ven111ExplainTest)
+#include "tst_ven111_explain.moc"
