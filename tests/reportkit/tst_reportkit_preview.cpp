@@ -6,6 +6,7 @@
 #include "platform/report/ReportDocument.h"
 #include "reportkit/PageViewer.h"
 #include "reportkit/U_Preview.h"
+#include "tests/support/ViewerPoint.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -54,18 +55,6 @@ struct LongSample : ScreenSample {
 // Each row of the long report takes at least this long to lay out, so that the layout is
 // still under way while a test looks at the window, however fast the build: a slice of the
 // layout holds at most its budget's worth of rows.
-// Where a point of the shown page (mm) lies in the viewer's viewport: the page is drawn at
-// 96 dpi times the zoom, a free border around it, centred when narrower than the view.
-QPoint onScreen(const TPageViewer *v, QPointF mm)
-{
-    const double px = 96.0 * v->Zoom() / 25.4;
-    const int width = qRound(v->Document()->PageSize().width() * px);
-    int x = TPageViewer::PageBorder - v->HorzScrollBar()->value();
-    if (width + 2 * TPageViewer::PageBorder < v->viewport()->width()) x = (v->viewport()->width() - width) / 2;
-    const int y = TPageViewer::PageBorder - v->VertScrollBar()->value();
-    return QPoint(x + qRound(mm.x() * px), y + qRound(mm.y() * px));
-}
-
 void paceRow() { std::this_thread::sleep_for(std::chrono::microseconds(400)); }
 
 struct OpenedLong {
