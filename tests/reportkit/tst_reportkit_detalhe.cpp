@@ -97,7 +97,7 @@ private slots:
         }
         // The footer's columns stand under the grid's.
         QCOMPARE(form.Rodape->verticalHeader()->width(), form.Grade->verticalHeader()->width());
-        if (const QString shots = qEnvironmentVariable("VELMORA_SHOTS"); !shots.isEmpty())
+        if (const QString shots = qEnvironmentVariable("VELMORA_SHOTS"); !shots.isEmpty() && QDir().mkpath(shots))
             QVERIFY(form.grab().save(shots + "/consulta_detalhe.png"));
         // Esc closes it.
         QTest::keyClick(form.Grade, Qt::Key_Escape);
