@@ -8,7 +8,8 @@
 #include "platform/report/DisplayFormat.h"
 #include "platform/report/LayoutTable.h"
 #include "platform/report/QueryPipeline.h"
-#include "platform/report/Report.h"
+#include "platform/report/BandReport.h"
+#include "platform/report/ReportTextElements.h"
 
 #include "ui_U_ProcessarContabilizacaoInconsistencia.h"
 

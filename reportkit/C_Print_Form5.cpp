@@ -10,7 +10,7 @@
 #include "platform/core/FormatSettings.h"
 #include "platform/i18n/LangDispatcher.h"
 #include "platform/report/QueryPipeline.h"
-#include "platform/report/Report.h"
+#include "platform/report/BandReport.h"
 #include "platform/report/ReportDocument.h"
 #include "reportkit/U_Preview.h"
 #include "reportkit/U_RelatorioExportar.h"

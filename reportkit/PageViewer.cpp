@@ -2,7 +2,7 @@
 
 #include "platform/core/Application.h"
 #include "platform/core/Dialogs.h"
-#include "platform/report/Report.h"
+#include "platform/report/BandReport.h"
 #include "platform/report/ReportDocument.h"
 
 #include <QMouseEvent>

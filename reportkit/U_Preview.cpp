@@ -2,7 +2,7 @@
 
 #include "dialogs/NumEdit.h"
 #include "platform/core/Application.h"
-#include "platform/report/Report.h"
+#include "platform/report/BandReport.h"
 #include "platform/report/ReportDocument.h"
 #include "reportkit/PageViewer.h"
 

@@ -4,6 +4,7 @@
 // Not for the engine's callers: they include Report.h.
 #include "Report.h"
 #include "ReportDocument.h"
+#include "ReportRunState.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -45,23 +46,6 @@ struct TLayoutRollback {
     int level;
 };
 
-
-// What one generation of the pages keeps apart from the design, so that a design can run
-// twice and be read against its table while it runs.
-struct TCalcState {
-    TDecimal value;
-    long long count = 0;
-};
-struct TTextState {
-    QString text;         // of the last row laid out
-    QString previous;     // for suppressing repeated values
-    bool hasPrevious = false;
-};
-struct TReportRunState {
-    std::unordered_map<const void *, int> slot;     // element -> its state, fixed for the run
-    std::vector<TCalcState> calcs;
-    std::vector<TTextState> texts;
-};
 
 class TReportLayout {
 public:

@@ -1,5 +1,7 @@
 #include "LayoutTable.h"
 
+#include "Report.h"
+
 #include "platform/core/Exceptions.h"
 
 #include <QColor>

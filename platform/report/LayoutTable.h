@@ -11,11 +11,14 @@
 //
 // Boxes are millimetres from the left margin and the band's top. A text height of 0 is one
 // line of its font; a text width of 0 grows with the text.
-#include "Report.h"
+#include "ReportBand.h"
 
 #include <QHash>
 
 #include <initializer_list>
+
+class TReport;
+class TReportGroup;
 
 namespace ReportLayout {
 

@@ -1,6 +1,6 @@
 // Sending laid-out pages to a printer or a PDF file.
 #include "PdfOutput.h"
-#include "Report.h"
+#include "BandReport.h"
 #include "ReportDocument.h"
 
 #include "platform/core/Dialogs.h"

@@ -10,6 +10,8 @@
 #include "platform/core/FormatSettings.h"
 #include "platform/db/Database.h"
 #include "platform/report/DisplayFormat.h"
+#include "platform/report/ReportGraphics.h"
+#include "platform/report/ReportTextElements.h"
 #include "reportkit/U_Preview.h"
 #include "reports/ven111/Ven111Detalhe.h"
 #include "reports/ven111/Ven111Queries.h"

@@ -6,7 +6,7 @@
 #include "platform/core/Decimal.h"
 #include "platform/report/LayoutTable.h"
 #include "platform/report/QueryPipeline.h"
-#include "platform/report/Report.h"
+#include "platform/report/BandReport.h"
 #include "reportkit/C_Print_Form5.h"
 
 #include <QDate>

@@ -3,7 +3,7 @@
 // left margin and the band's top.
 #include "Ven111Report.h"
 
-#include "platform/report/Report.h"
+#include "platform/report/BandReport.h"
 
 namespace Ven111Report {
 namespace {

@@ -11,6 +11,7 @@
 #include "host/Lifecycle.h"
 #include "platform/core/Dialogs.h"
 #include "platform/db/HostHandle.h"
+#include "platform/report/ReportTextElements.h"
 #include "reports/ven111/U_RComissoesFaturamentoLiquidacao.h"
 
 #include <QComboBox>

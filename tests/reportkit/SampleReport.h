@@ -3,6 +3,7 @@
 // per team with a total, rows of name and values, page n of m in the footer.
 #include "platform/report/Report.h"
 
+#include <QDate>
 #include <QLocale>
 
 struct ScreenSample {

@@ -1,11 +1,9 @@
-#include "Report.h"
+#include "ReportBand.h"
 
-#include "ReportDocument.h"
-
-TRSubReport::TRSubReport(const QString &name) : TReportElement(name), m_report(std::make_unique<TReport>()) {}
-TRSubReport::~TRSubReport() = default;
-
-// ---------------------------------------------------------------- band
+#include "BandReport.h"
+#include "ReportGraphics.h"
+#include "ReportSubReport.h"
+#include "ReportTextElements.h"
 
 TReportBand::TReportBand(TReport *report, TBandKind kind, const QString &name)
     : m_report(report), m_kind(kind), m_name(name) {}
@@ -82,56 +80,4 @@ TRLine *TReportBand::AddVLine(double left, double top, double length, double wei
     l->SetVertical(left, top, length);
     l->SetWeight(weight);
     return l;
-}
-
-// ---------------------------------------------------------------- group
-
-TReportGroup::TReportGroup(TReport *report, const QString &breakField, const QString &name)
-    : m_name(name), m_field(breakField),
-      m_header(std::make_unique<TReportBand>(report, TBandKind::GroupHeader, name + QStringLiteral("Header"))),
-      m_footer(std::make_unique<TReportBand>(report, TBandKind::GroupFooter, name + QStringLiteral("Footer")))
-{
-}
-
-// ---------------------------------------------------------------- page setup
-
-QSizeF TPageSetup::PageSize() const
-{
-    return m_orientation == QPageLayout::Landscape ? QSizeF(m_paper.height(), m_paper.width()) : m_paper;
-}
-
-// ---------------------------------------------------------------- report
-
-TReport::TReport() = default;
-TReport::~TReport() = default;
-
-TReportBand *TReport::band(TBandKind kind, std::unique_ptr<TReportBand> &slot, const char *name)
-{
-    if (!slot) slot = std::make_unique<TReportBand>(this, kind, QString::fromLatin1(name));
-    return slot.get();
-}
-
-TReportBand *TReport::Header() { return band(TBandKind::PageHeader, m_header, "HeaderBand"); }
-TReportBand *TReport::Title() { return band(TBandKind::Title, m_title, "TitleBand"); }
-TReportBand *TReport::Detail() { return band(TBandKind::Detail, m_detail, "DetailBand"); }
-TReportBand *TReport::Summary() { return band(TBandKind::Summary, m_summary, "SummaryBand"); }
-TReportBand *TReport::Footer() { return band(TBandKind::PageFooter, m_footer, "FooterBand"); }
-
-TReportBand *TReport::FindBand(TBandKind kind) const
-{
-    switch (kind) {
-    case TBandKind::PageHeader: return m_header.get();
-    case TBandKind::Title: return m_title.get();
-    case TBandKind::Detail: return m_detail.get();
-    case TBandKind::Summary: return m_summary.get();
-    case TBandKind::PageFooter: return m_footer.get();
-    default: return nullptr;
-    }
-}
-
-TReportGroup *TReport::AddGroup(const QString &breakField, const QString &name)
-{
-    const QString n = name.isEmpty() ? QStringLiteral("Group%1").arg(m_groups.size() + 1) : name;
-    m_groups.push_back(std::make_unique<TReportGroup>(this, breakField, n));
-    return m_groups.back().get();
 }
