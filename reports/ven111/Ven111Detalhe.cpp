@@ -43,6 +43,7 @@ QVariant field(const TReportPipeline &pipe, const char *name)
 QVariant tag(const Linha &l) { return QVariant::fromValue(l); }
 }
 
+// Asked for every printed row: the names are put into words only when the list opens.
 QVariant Detalhe(const TReportPipeline &relatorio)
 {
     Linha l;
@@ -51,12 +52,9 @@ QVariant Detalhe(const TReportPipeline &relatorio)
     l.line.agent = field(relatorio, "CODIGO_REPRESENTANTE");
     l.line.rate = field(relatorio, "ALIQUOTA_COMISSAO");
     l.line.tableKey = field(relatorio, "SEQUENCIAL_TABELA_PRECO");
-    const QString aliquota = l.line.rate.isNull()
-        ? QString()
-        : DisplayFormat::FormatDecimal(QStringLiteral("#,0.00;-#,0.00"), TDecimal::FromVariant(l.line.rate));
-    l.titulo = QStringLiteral("Detalhe - Equipe %1 - Agente %2 - Tabela %3 - Comissão %4%")
-                   .arg(field(relatorio, "EQUIPE").toString(), field(relatorio, "AGENTE").toString(),
-                        field(relatorio, "NUMERO_TABELA").toString(), aliquota);
+    l.equipe = field(relatorio, "EQUIPE");
+    l.agente = field(relatorio, "AGENTE");
+    l.numeroTabela = field(relatorio, "NUMERO_TABELA");
     return tag(l);
 }
 
@@ -64,8 +62,7 @@ QVariant Resumo(const TReportPipeline &resumo)
 {
     Linha l;
     l.line.kind = Ven111Explain::Line::Summary;
-    l.line.tableNumber = field(resumo, "NUMERO_TABELA");
-    l.titulo = QStringLiteral("Detalhe - Resumo - Tabela %1").arg(l.line.tableNumber.toString());
+    l.line.tableNumber = l.numeroTabela = field(resumo, "NUMERO_TABELA");
     return tag(l);
 }
 
@@ -73,8 +70,25 @@ QVariant TotalGeral()
 {
     Linha l;
     l.line.kind = Ven111Explain::Line::Total;
-    l.titulo = QStringLiteral("Detalhe - Total Geral");
     return tag(l);
+}
+
+QString Linha::Titulo() const
+{
+    switch (line.kind) {
+    case Ven111Explain::Line::Detail: {
+        const QString aliquota = line.rate.isNull()
+            ? QString()
+            : DisplayFormat::FormatDecimal(QStringLiteral("#,0.00;-#,0.00"), TDecimal::FromVariant(line.rate));
+        return QStringLiteral("Detalhe - Equipe %1 - Agente %2 - Tabela %3 - Comissão %4%")
+            .arg(equipe.toString(), agente.toString(), numeroTabela.toString(), aliquota);
+    }
+    case Ven111Explain::Line::Summary:
+        return QStringLiteral("Detalhe - Resumo - Tabela %1").arg(numeroTabela.toString());
+    case Ven111Explain::Line::Total:
+        break;
+    }
+    return QStringLiteral("Detalhe - Total Geral");
 }
 
 QVector<Col> Colunas()
@@ -92,7 +106,7 @@ void Detalhar(QWidget *owner, const TParams &runParams, const QVariant &tag)
     std::unique_ptr<TF_ConsultaDetalhe> lista(new TF_ConsultaDetalhe(owner));
     {
         TWaitCursor wait;
-        lista->Abrir(Ven111Explain::Open(runParams, l.line, nullptr), Colunas(), l.titulo);
+        lista->Abrir(Ven111Explain::Open(runParams, l.line, nullptr), Colunas(), l.Titulo());
     }
     lista->exec();
 }

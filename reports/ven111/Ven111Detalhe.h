@@ -12,10 +12,13 @@ class QWidget;
 
 namespace Ven111Detalhe {
 
-// What a printed line stands for, and how the list names it.
+// What a printed line stands for, and the names the list's caption gives it (a detail row's
+// team and agent, its table number).
 struct Linha {
     Ven111Explain::Line line;
-    QString titulo;
+    QVariant equipe, agente, numeroTabela;
+    // "Detalhe - Equipe ... - Agente ... - Tabela ... - Comissão 1,50%".
+    QString Titulo() const;
 };
 
 // The tags of the three kinds of line: a detail row of Q_Relatorio, a summary row of QResumo
