@@ -136,6 +136,7 @@ TF_ConsultaDetalhe::TF_ConsultaDetalhe(QWidget *owner)
     m_modelo = new Modelo(this);
     m_rodape = new ModeloRodape(this);
     Grade->SetFitColumnsToContent(false);     // fitted here, footer included
+    Grade->SetDataSource(m_modelo);
     Rodape->setModel(m_rodape);
     Rodape->horizontalHeader()->hide();
     Rodape->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -184,7 +185,6 @@ void TF_ConsultaDetalhe::Abrir(TQuery *query, const QVector<Coluna> &colunas, co
     m_modelo->SetDataSet(query);
     m_modelo->SetColumnFields(m_campos);
     m_modelo->FetchAll();
-    Grade->SetDataSource(m_modelo);
     m_rodape->Refresh();
     ajustaColunas();
 }
