@@ -5,6 +5,7 @@
 #include "platform/report/BandReport.h"
 #include "platform/report/ReportDocument.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPrinter>
 #include <QResizeEvent>
@@ -236,12 +237,55 @@ void TPageViewer::paintEvent(QPaintEvent *)
         Application()->GuardLater(this, [&] { m_cache = m_doc->PageImage(m_page, kScreenDpi * zoom); });
     }
     if (m_cache.isNull()) return;
-    const int contentW = m_cache.width() + 2 * PageBorder;
-    int x = PageBorder - horizontalScrollBar()->value();
-    if (contentW < viewport()->width()) x = (viewport()->width() - m_cache.width()) / 2;
-    const int y = PageBorder - verticalScrollBar()->value();
+    const QPoint origin = pageOrigin(m_cache.width());
+    const int x = origin.x(), y = origin.y();
     p.fillRect(QRect(x + 3, y + 3, m_cache.width(), m_cache.height()), QColor(0, 0, 0, 60));
     p.drawImage(x, y, m_cache);
+}
+
+QPoint TPageViewer::pageOrigin(int width) const
+{
+    const int contentW = width + 2 * PageBorder;
+    int x = PageBorder - horizontalScrollBar()->value();
+    if (contentW < viewport()->width()) x = (viewport()->width() - width) / 2;
+    return QPoint(x, PageBorder - verticalScrollBar()->value());
+}
+
+QPointF TPageViewer::pageMM(QPoint viewportPos) const
+{
+    const double pxPerMM = kScreenDpi * Zoom() / 25.4;
+    // As wide as the page's picture is drawn.
+    const int width = qRound(pageSizePx(Zoom()).width());
+    return QPointF(viewportPos - pageOrigin(width)) / pxPerMM;
+}
+
+QVariant TPageViewer::TagAt(QPoint viewportPos) const
+{
+    if (!m_doc || PageCount() == 0) return {};
+    return m_doc->TagAt(m_page, pageMM(viewportPos));
+}
+
+QVariant TPageViewer::ClickedTag() const
+{
+    if (!m_doc || m_clickPage < 0) return {};
+    return m_doc->TagAt(m_clickPage, m_clickMM);
+}
+
+void TPageViewer::mousePressEvent(QMouseEvent *event)
+{
+    if (m_doc && PageCount() > 0) {
+        m_clickPage = m_page;
+        m_clickMM = pageMM(event->position().toPoint());
+    }
+    QAbstractScrollArea::mousePressEvent(event);
+}
+
+void TPageViewer::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QAbstractScrollArea::mouseDoubleClickEvent(event);
+    if (event->button() != Qt::LeftButton) return;
+    const QVariant tag = TagAt(event->position().toPoint());
+    if (tag.isValid()) emit TagDoubleClicked(tag);
 }
 
 bool TPageViewer::Print()

@@ -71,16 +71,31 @@ public:
 
     static constexpr int PageBorder = 30;
 
+    // What the printed line under a point of the viewport stands for (its band's tag);
+    // invalid off the page or on a line that stands for nothing.
+    QVariant TagAt(QPoint viewportPos) const;
+    // The same for the point last clicked (any button): it stays on its line while the user
+    // scrolls, pages or zooms, until the next click.
+    QVariant ClickedTag() const;
+
 signals:
     void PageChange();
     void StatusChange();
+    // A double click on a line that stands for something.
+    void TagDoubleClicked(const QVariant &tag);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
+    // Where the shown page's top-left corner lies in the viewport, for a page `width` pixels wide.
+    QPoint pageOrigin(int width) const;
+    // The point of the viewport in millimetres on the shown page.
+    QPointF pageMM(QPoint viewportPos) const;
     QSizeF pageSizePx(double zoom) const;
     void updateGeometry();
     void setStatus(const QString &s);
@@ -104,4 +119,6 @@ private:
     QElapsedTimer m_layoutClock;
     QElapsedTimer m_statusClock;     // since the count was last shown
     bool m_inSlice = false;
+    int m_clickPage = -1;       // where the last click landed: page and millimetres
+    QPointF m_clickMM;
 };

@@ -11,6 +11,7 @@
 #include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
@@ -38,6 +39,7 @@ TF_Preview::TF_Preview(QWidget *owner) : QDialog(owner), ui(std::make_unique<Ui:
     AdrockComboBox1 = ui->AdrockComboBox1;
     ppViewer1 = ui->ppViewer1;
     L_Status = ui->L_Status;
+    Detalhar1 = ui->Detalhar1;
     Imprime1 = ui->Imprime1;
     Irparapgina1 = ui->Irparapgina1;
     Zoom1 = ui->Zoom1;
@@ -54,6 +56,8 @@ TF_Preview::TF_Preview(QWidget *owner) : QDialog(owner), ui(std::make_unique<Ui:
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu1->addAction(Detalhar1);
+    PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N4"));
     PopupMenu1->addAction(Imprime1);
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N1"));
     PopupMenu1->addAction(Irparapgina1);
@@ -61,7 +65,7 @@ TF_Preview::TF_Preview(QWidget *owner) : QDialog(owner), ui(std::make_unique<Ui:
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N3"));
     PopupMenu1->addAction(Sair1);
     // The menu's shortcuts work anywhere in the window.
-    addActions({Imprime1, Irparapgina1, Zoom1, Sair1});
+    addActions({Detalhar1, Imprime1, Irparapgina1, Zoom1, Sair1});
 
     ConnectGuarded(B_Sair, &QToolButton::clicked, this, [this] { B_SairClick(); });
     ConnectGuarded(B_Imprime, &QToolButton::clicked, this, [this] { B_ImprimeClick(); });
@@ -78,6 +82,10 @@ TF_Preview::TF_Preview(QWidget *owner) : QDialog(owner), ui(std::make_unique<Ui:
     ConnectGuarded(Irparapgina1, &QAction::triggered, this, [this] { Irparapgina1Click(); });
     ConnectGuarded(Zoom1, &QAction::triggered, this, [this] { Zoom1Click(); });
     ConnectGuarded(Sair1, &QAction::triggered, this, [this] { Sair1Click(); });
+    ConnectGuarded(Detalhar1, &QAction::triggered, this, [this] { Detalhar1Click(); });
+    connect(ppViewer1, &TPageViewer::TagDoubleClicked, this, [this](const QVariant &tag) {
+        Application()->Guard(ppViewer1, [&] { ppViewer1TagDoubleClicked(tag); });
+    });
     NumEdit1->installEventFilter(this);
     AdrockComboBox1->view()->installEventFilter(this);
 }
@@ -119,6 +127,8 @@ void TF_Preview::hideEvent(QHideEvent *event)
 void TF_Preview::FormShow()
 {
     Executed = false;
+    // A window whose owner cannot explain a line offers nothing to explain.
+    Detalhar1->setVisible(OwnerExplains());
     // The viewer starts at page width by itself: no zoom change here.
     const QSignalBlocker block(AdrockComboBox1);
     AdrockComboBox1->setCurrentIndex(0);
@@ -232,7 +242,7 @@ bool TF_Preview::eventFilter(QObject *watched, QEvent *event)
 bool TF_Preview::MenuShortcut(const QKeySequence &keys) const
 {
     const QList<QAction *> menu = actions();
-    return std::any_of(menu.begin(), menu.end(), [&](const QAction *a) { return a->shortcut() == keys; });
+    return std::any_of(menu.begin(), menu.end(), [&](const QAction *a) { return a->isVisible() && a->shortcut() == keys; });
 }
 
 void TF_Preview::B_ImprimeClick() { ppViewer1->Print(); }
@@ -242,4 +252,25 @@ void TF_Preview::Irparapgina1Click() { NumEdit1->setFocus(Qt::ShortcutFocusReaso
 void TF_Preview::Zoom1Click() { AdrockComboBox1->setFocus(Qt::ShortcutFocusReason); }
 void TF_Preview::Sair1Click() { B_Sair->click(); }
 
-void TF_Preview::contextMenuEvent(QContextMenuEvent *event) { PopupMenu1->exec(event->globalPos()); }
+bool TF_Preview::OwnerExplains() const { return isSignalConnected(QMetaMethod::fromSignal(&TF_Preview::Detalhar)); }
+
+void TF_Preview::Detalhar1Click()
+{
+    const QVariant tag = ppViewer1->ClickedTag();
+    if (tag.isValid() && OwnerExplains()) emit Detalhar(tag);
+}
+
+void TF_Preview::ppViewer1TagDoubleClicked(const QVariant &tag)
+{
+    if (OwnerExplains()) emit Detalhar(tag);
+}
+
+void TF_Preview::contextMenuEvent(QContextMenuEvent *event)
+{
+    // The menu opened on a line (the right click is the last click) offers it only when the
+    // line stands for something; the key keeps working afterwards.
+    Detalhar1->setVisible(OwnerExplains());
+    Detalhar1->setEnabled(ppViewer1->ClickedTag().isValid());
+    PopupMenu1->exec(event->globalPos());
+    Detalhar1->setEnabled(true);
+}

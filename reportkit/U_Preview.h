@@ -46,6 +46,9 @@ public:
     TPageViewer *ppViewer1;
     QLabel *L_Status;
     QMenu *PopupMenu1;
+    // Asks the owner for the rows behind the line last clicked (Ctrl+D); shown only when the
+    // owner listens to Detalhar.
+    QAction *Detalhar1;
     QAction *Imprime1;
     QAction *Irparapgina1;
     QAction *Zoom1;
@@ -69,6 +72,13 @@ public slots:
     void Irparapgina1Click();
     void Zoom1Click();
     void Sair1Click();
+    void Detalhar1Click();
+    void ppViewer1TagDoubleClicked(const QVariant &tag);
+
+signals:
+    // The user asks what stands behind a printed line (double click, "Detalhar" or Ctrl+D):
+    // `tag` is what the line's band stands for. Lines that stand for nothing never ask.
+    void Detalhar(const QVariant &tag);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -78,6 +88,7 @@ protected:
 
 private:
     bool MenuShortcut(const QKeySequence &keys) const;   // one of PopupMenu1's keys
+    bool OwnerExplains() const;
 
     std::unique_ptr<Ui::U_Preview> ui;
 };

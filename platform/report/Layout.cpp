@@ -43,11 +43,13 @@ void TReportLayout::placeBand(TReportBand *band, bool pageBand)
     }
     const double bandY = m_y;
     const int bandPage = m_page;
+    const QVariant tag = band->Tag ? band->Tag() : QVariant();
     const bool split = !pageBand && !p.flow.empty() && bandY + p.height > m_bodyBottom + kEps;
     if (split) {
-        flowBand(p);
+        flowBand(p, tag);
     } else {
         append(p, bandY);
+        tagArea(tag, bandY, p.height);
         m_y = bandY + p.height;
     }
     for (TRSubReport *sub : p.subs) {
@@ -62,7 +64,14 @@ void TReportLayout::placeBand(TReportBand *band, bool pageBand)
     if (band->AfterPrint) band->AfterPrint();
 }
 
-void TReportLayout::flowBand(const TPreparedBand &p)
+void TReportLayout::tagArea(const QVariant &tag, double top, double height)
+{
+    if (!tag.isValid() || height <= 0) return;
+    const double right = m_pageSize.width() - m_main.PageSetup().MarginRight();
+    m_doc->m_pages[size_t(m_page)].tagged.push_back({QRectF(originX(), top, right - originX(), height), tag});
+}
+
+void TReportLayout::flowBand(const TPreparedBand &p, const QVariant &tag)
 {
     // A band taller than the rest of the page: its growing texts go on below the page's body
     // on as many pages as they need, each part at the band's top; nothing is cut or lost.
@@ -84,6 +93,7 @@ void TReportLayout::flowBand(const TPreparedBand &p)
             kept.h = float(std::max(0.0, room - kept.y));
     }
     append(part, m_y);
+    tagArea(tag, m_y, std::min(p.height, room));
     double bottom = p.height;    // of the band, from the top of its last part
     while (!rest.empty()) {
         newPage();
@@ -104,6 +114,7 @@ void TReportLayout::flowBand(const TPreparedBand &p)
             }
         }
         append(part, m_y);
+        tagArea(tag, m_y, std::min(p.height - top, space));
         bottom = p.height - top;
         rest.swap(later);
     }
@@ -195,6 +206,7 @@ void TReportLayout::takeSnapshot(Snapshot &s, int rec, const QStringList &prevKe
     s.atTop = m_y <= m_bodyTop + kEps;
     s.pages = m_doc->m_pages.size();
     s.items = m_doc->m_pages.back().items.size();
+    s.tagged = m_doc->m_pages.back().tagged.size();
     s.y = m_y;
     s.bodyTop = m_bodyTop;
     s.xOffset = m_xOffset;
@@ -210,6 +222,7 @@ void TReportLayout::restore(const Snapshot &s)
     m_doc->m_pages.resize(s.pages);
     m_page = int(s.pages) - 1;
     m_doc->m_pages.back().items.resize(s.items);
+    m_doc->m_pages.back().tagged.resize(s.tagged);
     m_y = s.y;
     m_bodyTop = s.bodyTop;
     m_xOffset = s.xOffset;

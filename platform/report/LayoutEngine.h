@@ -80,7 +80,7 @@ private:
         bool atTop = false;
         bool retried = false;
         int level = 0;             // the break level of the row it was taken at
-        size_t pages = 0, items = 0;
+        size_t pages = 0, items = 0, tagged = 0;
         double y = 0, bodyTop = 0, xOffset = 0;
         int rec = 0;
         std::vector<TCalcState> calcs;
@@ -133,7 +133,8 @@ private:
     void prepare(TReportBand *band, TPreparedBand &out, bool repeatAll = false);
     void resolveStretchingRules(TPreparedBand &p);
     void makeRoom(TReportBand *band, const TPreparedBand &p);
-    void flowBand(const TPreparedBand &p);
+    void flowBand(const TPreparedBand &p, const QVariant &tag);
+    void tagArea(const QVariant &tag, double top, double height);
     void keepFooterWithRows(TReportBand *footer);
     void markRowStart(BodyRun &b, int level);
     void append(const TPreparedBand &p, double y);

@@ -5,6 +5,7 @@
 #include "ReportTextStyle.h"
 
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -43,6 +44,9 @@ public:
     TNotifyHandler BeforePrint;
     // Runs after the band has been laid out.
     TNotifyHandler AfterPrint;
+    // What a printing of the band stands for (say, the keys of its row), asked once it is placed;
+    // a valid answer marks where that printing lies on its page (TReportDocument::TagAt).
+    std::function<QVariant()> Tag;
 
     template <typename T>
     T *Add(const QString &name)

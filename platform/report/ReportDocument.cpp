@@ -268,3 +268,14 @@ std::vector<TReportDocument::TextRun> TReportDocument::PageTextRuns(int index) c
     }
     return out;
 }
+
+QVariant TReportDocument::TagAt(int index, QPointF mm) const
+{
+    if (index < 0 || index >= m_ready) return {};
+    const TTaggedArea *inner = nullptr;
+    for (const TTaggedArea &a : Page(index).tagged) {
+        if (!a.rect.contains(mm)) continue;
+        if (!inner || a.rect.height() * a.rect.width() < inner->rect.height() * inner->rect.width()) inner = &a;
+    }
+    return inner ? inner->tag : QVariant();
+}

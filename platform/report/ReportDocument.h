@@ -30,8 +30,15 @@ struct TDrawItem {
     QString text;
 };
 
+// Where a printing of a tagged band lies on its page (mm), and its tag.
+struct TTaggedArea {
+    QRectF rect;
+    QVariant tag;
+};
+
 struct TReportPage {
     std::vector<TDrawItem> items;
+    std::vector<TTaggedArea> tagged;
 };
 
 class TReportDocument {
@@ -53,6 +60,10 @@ public:
     QPicture PagePicture(int index) const;
     // The page as an image at `dpi` (white paper).
     QImage PageImage(int index, double dpi) const;
+
+    // The tag of the printed band under `mm` (from the page's top-left corner) on page `index`:
+    // the innermost where tagged bands nest; invalid where none is, or the page is not laid out.
+    QVariant TagAt(int index, QPointF mm) const;
 
     // All text of a page, in drawing order (tests and diagnostics).
     QStringList PageTexts(int index) const;

@@ -13,6 +13,7 @@
 #include "platform/report/ReportGraphics.h"
 #include "platform/report/ReportTextElements.h"
 #include "reportkit/U_Preview.h"
+#include "reports/ven111/Ven111Detalhe.h"
 #include "reports/ven111/Ven111Queries.h"
 #include "reports/ven111/Ven111Report.h"
 
@@ -113,6 +114,11 @@ TF_RComissoesFaturamentoLiquidacao::TF_RComissoesFaturamentoLiquidacao(QWidget *
     m_design.Band(QStringLiteral("ppHeaderBand1"))->BeforePrint = [this] { ppHeaderBand1BeforePrint(); };
     m_design.Band(QStringLiteral("ppDetailBand1"))->BeforePrint = [this] { ppDetailBand1BeforePrint(); };
     m_design.Band(QStringLiteral("ppSummaryBand2"))->BeforePrint = [this] { ppSummaryBand2BeforePrint(); };
+    // The lines a user can open in the preview: a detail row, a summary row, the grand total.
+    // Subtotals and headers stand for nothing.
+    m_design.Band(QStringLiteral("ppDetailBand1"))->Tag = [this] { return Ven111Detalhe::Detalhe(ppBDERelatorio); };
+    m_design.Band(QStringLiteral("ppDetailBand2"))->Tag = [this] { return Ven111Detalhe::Resumo(ppBDEPipelineResumo); };
+    m_design.Band(QStringLiteral("ppSummaryBand2"))->Tag = [] { return Ven111Detalhe::TotalGeral(); };
 
     // The print button runs the same handler; the sender tells them apart.
     B_VisualizaOnClick = [this](QObject *s) { B_VisualizaClick(s); };
@@ -320,6 +326,10 @@ void TF_RComissoesFaturamentoLiquidacao::B_VisualizaClick(QObject *Sender)
         ppRelatorio.SetDeviceType(QStringLiteral("Screen"));
         ppRelatorio.SetAllowPrintToFile(true);
         std::unique_ptr<TF_Preview> preview(new TF_Preview(this));
+        // The rows behind a line, under this run's filters, over the preview.
+        connect(preview.get(), &TF_Preview::Detalhar, this, [this, p = preview.get()](const QVariant &tag) {
+            Application()->Guard(p, [&] { Ven111Detalhe::Detalhar(p, Q_Relatorio->Params(), tag); });
+        });
         preview->Execute(&ppRelatorio);
     } else {
         ppRelatorio.SetDeviceType(QStringLiteral("Printer"));

@@ -480,6 +480,61 @@ private slots:
         QCOMPARE(findText(*doc, "B").size(), 2);
     }
 
+    // A tagged band marks where each printing of it lies: a point on a row gives that row's
+    // tag, a point on an untagged band (group footer, header) none. A kept-together group moved
+    // to the next page leaves no marks behind; sub-report rows carry their own.
+    void taggedBandsMarkTheirPlace_data()
+    {
+        QTest::addColumn<bool>("keep");
+        QTest::addColumn<int>("rowsOfB");
+        QTest::newRow("rows where they fall") << false << 8;
+        QTest::newRow("kept together, moved on") << true << 8;
+        QTest::newRow("kept together, taller than a page") << true << 30;
+    }
+    void taggedBandsMarkTheirPlace()
+    {
+        QFETCH(bool, keep);
+        QFETCH(int, rowsOfB);
+        SampleReport s;
+        s.group->SetKeepTogether(keep);
+        s.addGroup("A", 8);
+        s.addGroup("B", rowsOfB);
+        const int name = s.pipe.FieldIndex("NAME");
+        s.report.Detail()->Tag = [&] { return s.pipe.Value(name); };
+        TMemoryPipeline second({{"T", TPipelineFieldType::String}});
+        second.AddRow({"t1"});
+        second.AddRow({"t2"});
+        auto *sub = s.report.Summary()->Add<TRSubReport>("sub");
+        sub->SetBounds(0, 7, 80, 0);
+        sub->Report()->SetDataPipeline(&second);
+        sub->Report()->Detail()->SetHeight(4);
+        sub->Report()->Detail()->AddDBText("t", "T", 0, 0, 20, 4, TRFont::Make(7));
+        sub->Report()->Detail()->Tag = [&] { return second.Value(0); };
+        s.report.Summary()->Tag = [] { return QVariant(QStringLiteral("summary")); };
+        auto doc = s.report.Generate();
+
+        QStringList expected;
+        for (int i = 1; i <= 8; ++i) expected << QString("A%1").arg(i);
+        for (int i = 1; i <= rowsOfB; ++i) expected << QString("B%1").arg(i);
+        expected << "t1" << "t2";
+        int marks = 0;
+        for (int p = 0; p < doc->PageCount(); ++p) marks += int(doc->Page(p).tagged.size());
+        QCOMPARE(marks, expected.size() + 1);     // every row once, and the summary band
+        for (const QString &text : expected) {
+            const Hit h = findText(*doc, text).at(0);
+            QCOMPARE(doc->TagAt(h.page, QPointF(h.x + 0.5, h.y + 1)).toString(), text);
+            // Anywhere across the row, not only on its text.
+            QCOMPARE(doc->TagAt(h.page, QPointF(85, h.y + 1)).toString(), text);
+        }
+        // Group footers and the page header stand for nothing; the summary band around its rows does.
+        const Hit sum = findText(*doc, "36,00").at(0);
+        QVERIFY(!doc->TagAt(sum.page, QPointF(sum.x + 0.5, sum.y + 1)).isValid());
+        QVERIFY(!doc->TagAt(0, QPointF(12, 12)).isValid());
+        const Hit total = findText(*doc, QString("%1,00").arg(36 + rowsOfB * (rowsOfB + 1) / 2)).at(0);
+        QCOMPARE(doc->TagAt(total.page, QPointF(total.x + 0.5, total.y + 1)).toString(), QStringLiteral("summary"));
+        QVERIFY(!doc->TagAt(doc->PageCount(), QPointF(15, 30)).isValid());
+    }
+
     void subReportInSummary()
     {
         SampleReport s;

@@ -38,6 +38,8 @@ struct ScreenSample {
         report.Detail()->AddDBText("a", "AGENTE", 50, 0.3, 55, 4, f8);
         report.Detail()->AddDBText("d", "DATA", 110, 0.3, 25, 4, f8);
         report.Detail()->AddDBText("v", "VALOR", 160, 0.3, 30, 4, f8, TRAlignment::Right, "#,0.00;-#,0.00");
+        // A row stands for its date (one per row); the team totals stand for nothing.
+        report.Detail()->Tag = [this] { return pipe.Value(3); };
         g->Footer()->SetHeight(6);
         g->Footer()->AddHLine(150, 0.5, 40);
         g->Footer()->AddDBCalc("t", "VALOR", 160, 1, 30, 4, b8, TRAlignment::Right, "#,0.00;-#,0.00", g);

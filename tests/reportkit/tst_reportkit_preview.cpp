@@ -6,9 +6,12 @@
 #include "platform/report/ReportDocument.h"
 #include "reportkit/PageViewer.h"
 #include "reportkit/U_Preview.h"
+#include "tests/support/ViewerPoint.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QDir>
 #include <QLabel>
 #include <QPrinter>
@@ -447,6 +450,111 @@ private slots:
         QVERIFY(o.count() > 100);
         o.form.SpeedButton6->click();
         QCOMPARE(o.viewer()->AbsolutePageNo(), o.count());
+    }
+
+    // ------------------------------------------------------------ explaining a line
+
+    // A double click on a row, "Detalhar" in the menu opened on it, or Ctrl+D after a click on
+    // it ask the owner once for that row; on a team total they ask nothing. Whatever the owner
+    // shows meanwhile, the page, zoom and scroll position are the same afterwards.
+    void detalharAsksForTheLineClicked_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("onRow");
+        for (const char *way : {"double click", "menu", "Ctrl+D"}) {
+            QTest::addRow("%s on a row", way) << way << true;
+            QTest::addRow("%s on a total", way) << way << false;
+        }
+    }
+    void detalharAsksForTheLineClicked()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, onRow);
+        ScreenSample s;
+        TF_Preview form;
+        QList<QVariant> asked;
+        connect(&form, &TF_Preview::Detalhar, &form, [&](const QVariant &tag) {
+            asked << tag;
+            // The owner's list: modal, closed with Esc.
+            QDialog list(&form);
+            QTimer::singleShot(0, &list, [&] { QTest::keyClick(&list, Qt::Key_Escape); });
+            list.exec();
+        });
+        form.resize(979, 692);
+        form.AttachReport(&s.report);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        TPageViewer *viewer = form.ppViewer1;
+        QTRY_VERIFY(viewer->Document() && !viewer->Generating());
+        QVERIFY(form.Detalhar1->isVisible());
+        form.AdrockComboBox1->setCurrentText("150%");
+        viewer->GotoPage(2);
+
+        // A row's date, or a team total (a figure on a line without a date), half-way down page 2.
+        const auto runs = viewer->Document()->PageTextRuns(1);
+        QList<QPointF> targets;
+        QVariant expected;
+        for (const auto &r : runs) {
+            const QDate date = QDate::fromString(r.text, "dd/MM/yyyy");
+            const bool total = r.x > 150 && r.text.contains(',') && std::none_of(runs.begin(), runs.end(), [&](const auto &o) {
+                return std::abs(o.y - r.y) < 0.01 && QDate::fromString(o.text, "dd/MM/yyyy").isValid();
+            });
+            if (onRow ? date.isValid() : total) targets << QPointF(r.x + 1, r.y + 1.5);
+        }
+        QVERIFY(!targets.isEmpty());
+        const QPointF target = targets.at(targets.size() / 2);
+        if (onRow) {
+            for (const auto &r : runs)
+                if (std::abs(r.y + 1.5 - target.y()) < 0.01 && std::abs(r.x + 1 - target.x()) < 0.01)
+                    expected = QDate::fromString(r.text, "dd/MM/yyyy");
+        }
+        // Scrolled so that the line is in the middle of the view.
+        viewer->VertScrollBar()->setValue(onScreen(viewer, target).y() - viewer->viewport()->height() / 2);
+        viewer->HorzScrollBar()->setValue(onScreen(viewer, target).x() - viewer->viewport()->width() / 2);
+        const int page = viewer->AbsolutePageNo(), vpos = viewer->VertScrollBar()->value();
+        const int hpos = viewer->HorzScrollBar()->value();
+        QVERIFY(vpos > 0 && hpos > 0);
+        const QPoint at = onScreen(viewer, target);
+        QVERIFY(viewer->viewport()->rect().contains(at));
+
+        QWidget *vp = viewer->viewport();
+        if (way == "double click") {
+            QTest::mouseDClick(vp, Qt::LeftButton, {}, at);
+        } else if (way == "Ctrl+D") {
+            QTest::mouseClick(vp, Qt::LeftButton, {}, at);
+            QTest::keyClick(form.NumEdit1, Qt::Key_D, Qt::ControlModifier);
+        } else {
+            bool enabled = true, shown = false;
+            QTimer::singleShot(0, &form, [&] {
+                shown = form.PopupMenu1->isVisible();
+                enabled = form.Detalhar1->isEnabled();
+                if (enabled) form.PopupMenu1->setActiveAction(form.Detalhar1);
+                QTest::keyClick(form.PopupMenu1, enabled ? Qt::Key_Return : Qt::Key_Escape);
+            });
+            QTest::mousePress(vp, Qt::RightButton, {}, at);
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, at, vp->mapToGlobal(at));
+            QApplication::sendEvent(vp, &menu);
+            QTest::mouseRelease(vp, Qt::RightButton, {}, at);
+            QVERIFY(shown);
+            QCOMPARE(enabled, onRow);
+        }
+        QCOMPARE(asked, onRow ? QList<QVariant>{expected} : QList<QVariant>{});
+        QVERIFY(form.isVisible());
+        QCOMPARE(viewer->AbsolutePageNo(), page);
+        QCOMPARE(form.NumEdit1->Value(), double(page));
+        QCOMPARE(viewer->Zoom(), 1.5);
+        QCOMPARE(viewer->VertScrollBar()->value(), vpos);
+        QCOMPARE(viewer->HorzScrollBar()->value(), hpos);
+    }
+
+    // A window nobody asks to explain lines offers no "Detalhar"; Ctrl+D does nothing there.
+    void noDetalharWithoutAnOwner()
+    {
+        Opened o;
+        QVERIFY(o.ready());
+        QVERIFY(!o.form.Detalhar1->isVisible());
+        QTest::keyClick(o.form.NumEdit1, Qt::Key_D, Qt::ControlModifier);
+        QVERIFY(o.form.isVisible());
     }
 
     void screenDeviceOpensThePreview()

@@ -10,8 +10,13 @@
 #include "reportkit/PageViewer.h"
 #include "platform/report/ReportDocument.h"
 #include "tests/support/ErpFixture.h"
+#include "tests/support/ViewerPoint.h"
 
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -104,6 +109,29 @@ QString brazilian(const QString &machine)
     return sign + whole + fraction;
 }
 
+
+// A printed line of the report: where it lies and the figures it prints, left to right.
+struct PrintedLine {
+    int page = -1;
+    double y = 0;
+    QStringList texts, figures;
+};
+
+// The lines of a page, top to bottom; a figure is a number with decimals ("1.234,50").
+QList<PrintedLine> printedLines(const TReportDocument &doc, int page)
+{
+    static const QRegularExpression figure(QStringLiteral("^-?\\d{1,3}(\\.\\d{3})*,\\d+$"));
+    auto runs = doc.PageTextRuns(page);
+    std::sort(runs.begin(), runs.end(), [](const auto &a, const auto &b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+    QList<PrintedLine> lines;
+    for (const auto &r : runs) {
+        if (lines.isEmpty() || std::abs(lines.last().y - r.y) > 0.3) lines << PrintedLine{page, r.y, {}, {}};
+        lines.last().texts << r.text;
+        if (figure.match(r.text).hasMatch()) lines.last().figures << r.text;
+    }
+    return lines;
+}
+
 } // namespace
 
 class Ven111FrontDoorTest : public QObject {
@@ -118,11 +146,15 @@ private slots:
     void typedPeriodPreviewsTheBatchsTotals();
     void databaseErrorShowsTheErrorDialog();
     void refusedPostingShowsTheInconsistencyList();
+    void linesOpenTheRowsBehindThem_data();
+    void linesOpenTheRowsBehindThem();
 
 private:
     // The host's side: a session for the user in the company, handed over.
     void handOver(const QString &user, int company, int language = 1, const QString &provoke = QString());
     QWidget *openModeless();
+    // Opened modelessly, the third quarter of 2026 typed into the date boxes.
+    QWidget *openForTheQuarter();
     static void typeDate(QWidget *form, const char *box, const QString &digits);
 
     std::unique_ptr<ErpFixture> erp;
@@ -163,6 +195,15 @@ QWidget *Ven111FrontDoorTest::openModeless()
     Ex_F_RComissoesFaturamentoLiquidacao(0, 0);
     QWidget *form = visibleWindow(QStringLiteral("F_RComissoesFaturamentoLiquidacao"));
     if (form && !QTest::qWaitForWindowActive(form)) return nullptr;
+    return form;
+}
+
+QWidget *Ven111FrontDoorTest::openForTheQuarter()
+{
+    QWidget *form = openModeless();
+    if (!form) return nullptr;
+    typeDate(form, "edtDataFatIni", QStringLiteral("01072026"));
+    typeDate(form, "edtDataFatFim", QStringLiteral("30092026"));
     return form;
 }
 
@@ -266,10 +307,8 @@ void Ven111FrontDoorTest::typedPeriodPreviewsTheBatchsTotals()
 {
     handOver(QStringLiteral("ANA"), 1);
     Windows windows;
-    QWidget *form = openModeless();
+    QWidget *form = openForTheQuarter();
     QVERIFY(form);
-    typeDate(form, "edtDataFatIni", QStringLiteral("01072026"));
-    typeDate(form, "edtDataFatFim", QStringLiteral("30092026"));
     QCOMPARE(child<QLineEdit>(form, "edtDataFatIni")->displayText(), QStringLiteral("01/07/2026"));
     QCOMPARE(child<QLineEdit>(form, "edtDataFatFim")->displayText(), QStringLiteral("30/09/2026"));
 
@@ -350,6 +389,151 @@ void Ven111FrontDoorTest::refusedPostingShowsTheInconsistencyList()
     QCOMPARE(erp->scalar("select count(*) from norda_fis__inconsistencia_contabilizacao").toInt(), 0);
     QVERIFY(form->isVisible());
     QVERIFY(windows.boxes.isEmpty());
+}
+
+void Ven111FrontDoorTest::linesOpenTheRowsBehindThem_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("way");
+    QTest::newRow("detail, double click") << "detail" << "double click";
+    QTest::newRow("detail, menu") << "detail" << "menu";
+    QTest::newRow("summary, double click") << "summary" << "double click";
+    QTest::newRow("grand total, Ctrl+D") << "total" << "Ctrl+D";
+    QTest::newRow("subtotal, double click") << "subtotal" << "double click";
+    QTest::newRow("subtotal, menu") << "subtotal" << "menu";
+}
+
+// In the preview, on a page other than the first and at a zoom of the user's choice, a detail
+// line, a summary line or the grand total opens the list of the rows behind it: its footer
+// carries the very figures the line prints, and Esc goes back to the same page, zoom and
+// scroll position. A subtotal opens nothing.
+void Ven111FrontDoorTest::linesOpenTheRowsBehindThem()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, way);
+    handOver(QStringLiteral("ANA"), 1);
+    Windows windows;
+    QWidget *form = openForTheQuarter();
+    QVERIFY(form);
+
+    int lists = 0;
+    QStringList footer, rates;
+    QString caption;
+    windows.on[QStringLiteral("F_ConsultaDetalhe")] = [&](QWidget *list) {
+        ++lists;
+        QTRY_VERIFY(list->isActiveWindow());
+        caption = list->windowTitle();
+        auto *grid = child<QTableView>(list, "Grade");
+        auto *foot = child<QTableView>(list, "Rodape");
+        QVERIFY(grid->model()->rowCount() > 0);
+        auto column = [&](const QString &title) {
+            for (int c = 0; c < grid->model()->columnCount(); ++c)
+                if (grid->model()->headerData(c, Qt::Horizontal).toString() == title) return c;
+            return -1;
+        };
+        for (const char *title : {"Qtde Fat.", "Peso Fat.", "Valor Fat.", "Qtde Rec.", "Peso Rec.", "Valor Rec.", "Comissão"})
+            footer << foot->model()->index(0, column(QString::fromUtf8(title))).data().toString();
+        const int rate = column(QStringLiteral("% Com."));
+        for (int r = 0; r < grid->model()->rowCount(); ++r) rates << grid->model()->index(r, rate).data().toString();
+        rates.removeDuplicates();
+        // Numbers stand right-aligned in their cells.
+        const QModelIndex value = grid->model()->index(0, column(QStringLiteral("Valor Fat.")));
+        QVERIFY(value.data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight);
+        // As on a 1280-pixel screen, where every column shows.
+        if (!qEnvironmentVariableIsEmpty("VELMORA_SHOTS")) list->resize(std::max(list->width(), 1240), list->height());
+        shoot(list, QStringLiteral("VEN111_detalhe_%1").arg(line));
+        QTest::keyClick(list->focusWidget() ? list->focusWidget() : list, Qt::Key_Escape);
+    };
+
+    PrintedLine target;
+    bool menuEnabled = false;
+    windows.on[QStringLiteral("TF_Preview")] = [&](QWidget *preview) {
+        auto *viewer = child<TPageViewer>(preview, "ppViewer1");
+        QTRY_VERIFY(preview->isActiveWindow());
+        QTRY_VERIFY(viewer->Document() && !viewer->Generating());
+        const TReportDocument &doc = *viewer->Document();
+        // The lines of the body (detail rows and subtotals) and of the summary ("Resumo" on).
+        QList<PrintedLine> body, summary, total;
+        bool inSummary = false;
+        for (int p = 0; p < doc.PageCount(); ++p)
+            for (const PrintedLine &l : printedLines(doc, p)) {
+                if (l.texts.contains(QStringLiteral("Resumo"))) inSummary = true;
+                if (l.texts.contains(QStringLiteral("Total Geral:"))) total << l;
+                else if (inSummary && l.figures.size() == 8) summary << l;
+                else if (!inSummary && l.figures.size() >= 7) body << l;
+            }
+        auto pick = [&](const QList<PrintedLine> &from, int figures) {
+            // On a page past the first where there is one.
+            for (const PrintedLine &l : from)
+                if (l.figures.size() == figures && l.page > 0) return l;
+            for (const PrintedLine &l : from)
+                if (l.figures.size() == figures) return l;
+            return PrintedLine();
+        };
+        if (line == "detail") target = pick(body, 8);
+        else if (line == "subtotal") target = pick(body, 7);
+        else if (line == "summary") target = pick(summary, 8);
+        else target = total.value(0);
+        QVERIFY2(target.page >= 0, qPrintable(line));
+
+        // The user pages to the line and zooms in.
+        while (viewer->AbsolutePageNo() - 1 < target.page)
+            QTest::mouseClick(child<QToolButton>(preview, "SpeedButton5"), Qt::LeftButton);
+        child<QComboBox>(preview, "AdrockComboBox1")->setCurrentText(QStringLiteral("150%"));
+        const QPointF at(200, target.y + 1.5);    // among the line's figures
+        viewer->VertScrollBar()->setValue(onScreen(viewer, at).y() - viewer->viewport()->height() / 2);
+        viewer->HorzScrollBar()->setValue(onScreen(viewer, at).x() - viewer->viewport()->width() / 2);
+        const int page = viewer->AbsolutePageNo(), v = viewer->VertScrollBar()->value(), h = viewer->HorzScrollBar()->value();
+        const QPoint point = onScreen(viewer, at);
+        QVERIFY(viewer->viewport()->rect().contains(point));
+
+        QWidget *vp = viewer->viewport();
+        if (way == "double click") {
+            QTest::mouseDClick(vp, Qt::LeftButton, {}, point);
+        } else if (way == "Ctrl+D") {
+            QTest::mouseClick(vp, Qt::LeftButton, {}, point);
+            QTest::keyClick(preview->focusWidget(), Qt::Key_D, Qt::ControlModifier);
+        } else {
+            auto *detalhar = preview->findChild<QAction *>(QStringLiteral("Detalhar1"));
+            windows.on[QStringLiteral("PopupMenu1")] = [&, detalhar](QWidget *menu) {
+                menuEnabled = detalhar->isEnabled();
+                if (menuEnabled) static_cast<QMenu *>(menu)->setActiveAction(detalhar);
+                QTest::keyClick(menu, menuEnabled ? Qt::Key_Return : Qt::Key_Escape);
+            };
+            QTest::mousePress(vp, Qt::RightButton, {}, point);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, point, vp->mapToGlobal(point));
+            QApplication::sendEvent(vp, &event);
+            QTest::mouseRelease(vp, Qt::RightButton, {}, point);
+        }
+        QTRY_VERIFY(!visibleWindow(QStringLiteral("F_ConsultaDetalhe")));
+        QVERIFY(preview->isVisible());
+        QCOMPARE(viewer->AbsolutePageNo(), page);
+        QCOMPARE(child<QLineEdit>(preview, "NumEdit1")->text(), QString::number(page));
+        QCOMPARE(viewer->Zoom(), 1.5);
+        QCOMPARE(viewer->VertScrollBar()->value(), v);
+        QCOMPARE(viewer->HorzScrollBar()->value(), h);
+        shoot(preview, QStringLiteral("VEN111_preview_after_%1").arg(line));
+        QTest::keyClick(preview, Qt::Key_Escape);
+    };
+    QTest::mouseClick(child<QToolButton>(form, "B_Visualiza"), Qt::LeftButton);
+    QVERIFY2(windows.boxes.isEmpty(), qPrintable(windows.boxes.join('\n')));
+    QVERIFY(!visibleWindow(QStringLiteral("TF_Preview")));
+    if (way == "menu") QCOMPARE(menuEnabled, line != "subtotal");
+    if (line == "subtotal") {
+        QCOMPARE(lists, 0);
+        return;
+    }
+    QCOMPARE(lists, 1);
+    // Quantity, weight and value invoiced and received, and the commission, as the line prints
+    // them (its rate comes between the received value and the commission).
+    QStringList printed = target.figures;
+    printed.removeAt(6);
+    QCOMPARE(footer, printed);
+    if (line == "detail") {
+        QCOMPARE(rates, QStringList{target.figures.at(6)});
+        QVERIFY2(caption.contains(target.figures.at(6)), qPrintable(caption));
+    }
+    QVERIFY2(!caption.isEmpty(), qPrintable(caption));
 }
 
 QTEST_MAIN(Ven111FrontDoorTest)

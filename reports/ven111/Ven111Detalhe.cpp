@@ -1,0 +1,114 @@
+#include "reports/ven111/Ven111Detalhe.h"
+
+#include "platform/core/Dialogs.h"
+#include "platform/report/DisplayFormat.h"
+#include "platform/report/Pipeline.h"
+
+#include <memory>
+
+namespace Ven111Detalhe {
+
+namespace {
+using Col = TF_ConsultaDetalhe::Coluna;
+
+// Field, title, kind, decimals (as the report prints the figure), summed in the footer.
+const struct {
+    const char *campo, *titulo;
+    Col::Tipo tipo;
+    int decimais;
+    bool total;
+} kColunas[] = {
+    {"RAMO", "Ramo", Col::Texto, 0, false},
+    {"SEQUENCIAL_PEDIDO", "Pedido", Col::Texto, 0, false},
+    {"DOCUMENTO", "Documento", Col::Texto, 0, false},
+    {"DATA", "Data", Col::Data, 0, false},
+    {"PRODUTO", "Produto", Col::Texto, 0, false},
+    {"QUANTIDADE", "Qtde Fat.", Col::Numero, 3, true},
+    {"PESO", "Peso Fat.", Col::Numero, 2, true},
+    {"VALOR", "Valor Fat.", Col::Numero, 2, true},
+    {"ALIQUOTA_COMISSAO", "% Com.", Col::Numero, 2, false},
+    {"NUMERO_TABELA", "Tabela", Col::Texto, 0, false},
+    {"QUANTIDADE_RECEBIDO", "Qtde Rec.", Col::Numero, 3, true},
+    {"PESO_RECEBIDO", "Peso Rec.", Col::Numero, 2, true},
+    {"VALOR_RECEBIDO", "Valor Rec.", Col::Numero, 2, true},
+    {"VALOR_COMISSAO", "Comissão", Col::Numero, 2, true},
+};
+
+QVariant field(const TReportPipeline &pipe, const char *name)
+{
+    const int f = pipe.FieldIndex(QLatin1String(name));
+    return f >= 0 ? pipe.Value(f) : QVariant();
+}
+
+QVariant tag(const Linha &l) { return QVariant::fromValue(l); }
+}
+
+// Asked for every printed row: the names are put into words only when the list opens.
+QVariant Detalhe(const TReportPipeline &relatorio)
+{
+    Linha l;
+    l.line.kind = Ven111Explain::Line::Detail;
+    l.line.team = field(relatorio, "CODIGO_EQUIPE_VENDA");
+    l.line.agent = field(relatorio, "CODIGO_REPRESENTANTE");
+    l.line.rate = field(relatorio, "ALIQUOTA_COMISSAO");
+    l.line.tableKey = field(relatorio, "SEQUENCIAL_TABELA_PRECO");
+    l.equipe = field(relatorio, "EQUIPE");
+    l.agente = field(relatorio, "AGENTE");
+    l.numeroTabela = field(relatorio, "NUMERO_TABELA");
+    return tag(l);
+}
+
+QVariant Resumo(const TReportPipeline &resumo)
+{
+    Linha l;
+    l.line.kind = Ven111Explain::Line::Summary;
+    l.line.tableNumber = l.numeroTabela = field(resumo, "NUMERO_TABELA");
+    return tag(l);
+}
+
+QVariant TotalGeral()
+{
+    Linha l;
+    l.line.kind = Ven111Explain::Line::Total;
+    return tag(l);
+}
+
+QString Linha::Titulo() const
+{
+    switch (line.kind) {
+    case Ven111Explain::Line::Detail: {
+        const QString aliquota = line.rate.isNull()
+            ? QString()
+            : DisplayFormat::FormatDecimal(QStringLiteral("#,0.00;-#,0.00"), TDecimal::FromVariant(line.rate));
+        return QStringLiteral("Detalhe - Equipe %1 - Agente %2 - Tabela %3 - Comissão %4%")
+            .arg(equipe.toString(), agente.toString(), numeroTabela.toString(), aliquota);
+    }
+    case Ven111Explain::Line::Summary:
+        return QStringLiteral("Detalhe - Resumo - Tabela %1").arg(numeroTabela.toString());
+    case Ven111Explain::Line::Total:
+        break;
+    }
+    return QStringLiteral("Detalhe - Total Geral");
+}
+
+QVector<Col> Colunas()
+{
+    QVector<Col> out;
+    for (const auto &c : kColunas)
+        out << Col{QLatin1String(c.campo), QString::fromUtf8(c.titulo), c.tipo, c.decimais, c.total};
+    return out;
+}
+
+void Detalhar(QWidget *owner, const TParams &runParams, const QVariant &tag)
+{
+    if (!tag.canConvert<Linha>()) return;
+    const Linha l = tag.value<Linha>();
+    std::unique_ptr<TF_ConsultaDetalhe> lista(new TF_ConsultaDetalhe(owner));
+    {
+        TWaitCursor wait;
+        lista->Abrir(Ven111Explain::Open(runParams, l.line, nullptr), Colunas(), l.Titulo());
+    }
+    lista->exec();
+}
+
+}
