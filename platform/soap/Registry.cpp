@@ -167,8 +167,15 @@ void TRemClassRegistry::addType(TXSRegistration &&r)
     const int idx = m_entries.size();
     if (!m_byType.contains(r.Type))
         m_byType.insert(r.Type, idx);
-    m_byName[NameKey{r.Namespace, r.XmlName()}].append(idx);
+    auto chain = m_byName.find(NameKey{r.Namespace, r.XmlName()});
+    if (chain == m_byName.end()) {
+        m_byName.insert(NameKey{r.Namespace, r.XmlName()}, {idx, idx});
+    } else {
+        m_nextSameName[chain->second] = idx;
+        chain->second = idx;
+    }
     m_entries.append(std::move(r));
+    m_nextSameName.append(-1);
 }
 
 void TRemClassRegistry::RegisterXSClass(const TTypeInfo *cls, const QString &ns, const QString &internalName,
@@ -206,6 +213,7 @@ void TRemClassRegistry::RegisterExternalPropName(const TTypeInfo *cls, const QSt
     r.Member = member;
     r.Annotation = annotation;
     m_entries.append(std::move(r));
+    m_nextSameName.append(-1);
     const QString item = AnnotationValue(annotation, QStringLiteral("ArrayItemName"));
     if (item.isEmpty())
         return;
@@ -219,7 +227,7 @@ QList<const TXSRegistration *> TRemClassRegistry::FindByXmlName(const QString &x
     QList<const TXSRegistration *> out;
     const auto it = m_byName.constFind(NameKey{ns, xmlName});
     if (it != m_byName.constEnd())
-        for (int i : *it)
+        for (int i = it->first; i >= 0; i = m_nextSameName.at(i))
             out.append(&m_entries.at(i));
     return out;
 }

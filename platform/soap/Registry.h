@@ -6,6 +6,7 @@
 #include <QHash>
 #include <cstddef>
 #include <memory>
+#include <utility>
 
 namespace soap {
 
@@ -187,7 +188,10 @@ private:
     void addType(TXSRegistration &&r);
     QList<TXSRegistration> m_entries;
     QHash<const TTypeInfo *, int> m_byType;
-    QHash<NameKey, QList<int>> m_byName;
+    // Registrations sharing an XML name form a chain in registration order: the hash holds
+    // its first and last entry, m_nextSameName the link from each entry to the next.
+    QHash<NameKey, std::pair<int, int>> m_byName;
+    QList<int> m_nextSameName;
     QHash<QString, QString> m_itemNames;  // "<ptr>\nmember"
 };
 
