@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPalette>
 #include <QRadioButton>
 #include <QShowEvent>
 #include <QStyle>
@@ -96,6 +97,20 @@ void TLookupForm::Bind(QTableView *grid, QAbstractButton *search, const QString 
     find(RadioMinuscula, "RadioMinuscula");
     find(RadioIdentico, "RadioIdentico");
     m_grid = grid;
+
+    // Navy captions on a white tool bar, as palettes: one style sheet would put every widget of
+    // the form under the style-sheet style, which costs the module's load more than it shows.
+    QPalette bar = Panel_ToolBar->palette();
+    bar.setColor(QPalette::Window, Qt::white);
+    Panel_ToolBar->setPalette(bar);
+    Panel_ToolBar->setAutoFillBackground(true);
+    for (QAbstractButton *b : {static_cast<QAbstractButton *>(B_OK), static_cast<QAbstractButton *>(B_Cancela),
+                               static_cast<QAbstractButton *>(B_Tabela), search}) {
+        QPalette p = b->palette();
+        for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            p.setColor(role, QColor(0x00, 0x00, 0x80));
+        b->setPalette(p);
+    }
 
     Pesquisar1->setText(searchCaption);
     if (auto *dbGrid = qobject_cast<TDBGrid *>(grid))

@@ -108,6 +108,13 @@ void TInvRegistry::RegisterParamInfo(const TIntfInfo *intf, const QString &metho
     Entry(intf).Params.append({method, param, externalName, annotation, flags});
 }
 
+void TInvRegistry::Reserve(const TIntfInfo *intf, int methods, int params)
+{
+    auto &e = Entry(intf);
+    e.Methods.reserve(e.Methods.size() + methods);
+    e.Params.reserve(e.Params.size() + params);
+}
+
 const TInterfaceEntry *TInvRegistry::Find(const TIntfInfo *intf) const
 {
     for (const auto &e : m_entries)
@@ -135,21 +142,40 @@ const TInterfaceEntry *TInvRegistry::FindByGUID(const QString &guid) const
 // ---------------------------------------------------------------- types
 
 namespace {
-QString nameKey(const QString &ns, const QString &name) { return ns + QLatin1Char('\n') + name; }
 QString memberKey(const TTypeInfo *t, const QString &member)
 {
     return QString::number(quintptr(t), 16) + QLatin1Char('\n') + member;
 }
 } // namespace
 
+size_t qHash(const TRemClassRegistry::NameKey &key, size_t seed) noexcept
+{
+    return qHashMulti(seed, key.Namespace, key.Name);
+}
+
+void TRemClassRegistry::Reserve(int types)
+{
+    // The entry list is left to grow by itself: it is relocatable, so growing moves it in one
+    // block, where reserving again for every binding would copy every earlier entry.
+    m_byType.reserve(m_byType.size() + types);
+    m_byName.reserve(m_byName.size() + types);
+}
+
 // A type registration is found by its type (the first one wins) and by its XML name.
-void TRemClassRegistry::addType(const TXSRegistration &r)
+void TRemClassRegistry::addType(TXSRegistration &&r)
 {
     const int idx = m_entries.size();
-    m_entries.append(r);
     if (!m_byType.contains(r.Type))
         m_byType.insert(r.Type, idx);
-    m_byName[nameKey(r.Namespace, r.XmlName())].append(idx);
+    auto chain = m_byName.find(NameKey{r.Namespace, r.XmlName()});
+    if (chain == m_byName.end()) {
+        m_byName.insert(NameKey{r.Namespace, r.XmlName()}, {idx, idx});
+    } else {
+        m_nextSameName[chain->second] = idx;
+        chain->second = idx;
+    }
+    m_entries.append(std::move(r));
+    m_nextSameName.append(-1);
 }
 
 void TRemClassRegistry::RegisterXSClass(const TTypeInfo *cls, const QString &ns, const QString &internalName,
@@ -163,7 +189,7 @@ void TRemClassRegistry::RegisterXSClass(const TTypeInfo *cls, const QString &ns,
     r.ExternalName = externalName;
     r.IsScalar = isScalar;
     r.MultiRef = mr;
-    addType(r);
+    addType(std::move(r));
 }
 
 void TRemClassRegistry::RegisterXSInfo(const TTypeInfo *info, const QString &ns, const QString &internalName,
@@ -175,7 +201,7 @@ void TRemClassRegistry::RegisterXSInfo(const TTypeInfo *info, const QString &ns,
     r.Namespace = ns;
     r.InternalName = internalName.isEmpty() ? QString::fromLatin1(info->Name) : internalName;
     r.ExternalName = externalName;
-    addType(r);
+    addType(std::move(r));
 }
 
 void TRemClassRegistry::RegisterExternalPropName(const TTypeInfo *cls, const QString &member,
@@ -186,19 +212,22 @@ void TRemClassRegistry::RegisterExternalPropName(const TTypeInfo *cls, const QSt
     r.Type = cls;
     r.Member = member;
     r.Annotation = annotation;
-    m_entries.append(r);
+    m_entries.append(std::move(r));
+    m_nextSameName.append(-1);
     const QString item = AnnotationValue(annotation, QStringLiteral("ArrayItemName"));
+    if (item.isEmpty())
+        return;
     const QString key = memberKey(cls, member);
-    if (!item.isEmpty() && !m_itemNames.contains(key))
+    if (!m_itemNames.contains(key))
         m_itemNames.insert(key, item);
 }
 
 QList<const TXSRegistration *> TRemClassRegistry::FindByXmlName(const QString &xmlName, const QString &ns) const
 {
     QList<const TXSRegistration *> out;
-    const auto it = m_byName.constFind(nameKey(ns, xmlName));
+    const auto it = m_byName.constFind(NameKey{ns, xmlName});
     if (it != m_byName.constEnd())
-        for (int i : *it)
+        for (int i = it->first; i >= 0; i = m_nextSameName.at(i))
             out.append(&m_entries.at(i));
     return out;
 }
@@ -257,22 +286,41 @@ void RegisterSteps(const TRegistrationStep *steps, std::size_t count)
 {
     TInvRegistry &inv = InvRegistry();
     TRemClassRegistry &rem = RemClassRegistry();
-    // Steps name the same namespace many times over: make its string once.
-    const char *lastNs = nullptr;
-    QString ns;
-    const auto text = [](const char *utf8) { return utf8 ? QString::fromUtf8(utf8) : QString(); };
-    const auto nsText = [&](const char *utf8) -> const QString & {
-        if (utf8 != lastNs) {
-            lastNs = utf8;
-            ns = text(utf8);
-        }
-        return ns;
+    const TRegistrationStep *const end = steps + count;
+
+    // Grow each list once: a binding registers thousands of entries at load.
+    int xsTypes = 0;
+    for (const TRegistrationStep *s = steps; s != end; ++s)
+        xsTypes += s->What == TRegistrationStep::XSClass || s->What == TRegistrationStep::XSInfo;
+    rem.Reserve(xsTypes);
+
+    // A table names the same texts over and over (operations, namespaces, annotations), each
+    // one literal the compiler keeps once: make one shared string per literal.
+    QHash<const char *, QString> texts;
+    texts.reserve(int(count));
+    const auto text = [&texts](const char *utf8) -> QString {
+        if (!utf8)
+            return QString();
+        auto it = texts.find(utf8);
+        if (it == texts.end())
+            it = texts.insert(utf8, QString::fromUtf8(utf8));
+        return *it;
     };
-    for (const TRegistrationStep *s = steps; s != steps + count; ++s) {
+
+    for (const TRegistrationStep *s = steps; s != end; ++s) {
         switch (s->What) {
-        case TRegistrationStep::Interface:
+        case TRegistrationStep::Interface: {
             inv.RegisterInterface(s->Intf, text(s->A), text(s->B), QString(), QString());
+            int methods = 0, params = 0;
+            for (const TRegistrationStep *o = s + 1; o != end; ++o) {
+                if (o->Intf != s->Intf)
+                    continue;
+                methods += o->What == TRegistrationStep::MethodInfo;
+                params += o->What == TRegistrationStep::ParamInfo;
+            }
+            inv.Reserve(s->Intf, methods, params);
             break;
+        }
         case TRegistrationStep::DefaultSOAPAction:
             inv.RegisterDefaultSOAPAction(s->Intf, text(s->A));
             break;
@@ -286,10 +334,10 @@ void RegisterSteps(const TRegistrationStep *steps, std::size_t count)
             inv.RegisterParamInfo(s->Intf, text(s->A), text(s->B), QString(), text(s->C), s->Flags);
             break;
         case TRegistrationStep::XSClass:
-            rem.RegisterXSClass(s->Type, nsText(s->A), text(s->B), text(s->C), false, ocDefault);
+            rem.RegisterXSClass(s->Type, text(s->A), text(s->B), text(s->C), false, ocDefault);
             break;
         case TRegistrationStep::XSInfo:
-            rem.RegisterXSInfo(s->Type, nsText(s->A), text(s->B), text(s->C));
+            rem.RegisterXSInfo(s->Type, text(s->A), text(s->B), text(s->C));
             break;
         case TRegistrationStep::ExternalPropName:
             rem.RegisterExternalPropName(s->Type, text(s->A), text(s->B));

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <cstddef>
 #include <memory>
+#include <utility>
 
 namespace soap {
 
@@ -71,6 +72,14 @@ struct TMethodRegistration {
     unsigned Flags = 0;
 };
 
+} // namespace soap
+
+// Registries hold thousands of registrations: their lists move them in one block when they grow.
+Q_DECLARE_TYPEINFO(soap::TParamRegistration, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(soap::TMethodRegistration, Q_RELOCATABLE_TYPE);
+
+namespace soap {
+
 struct TInterfaceEntry {
     const TIntfInfo *Info = nullptr;
     QString Namespace;
@@ -91,6 +100,12 @@ struct TInterfaceEntry {
     bool IsDocument() const { return InvokeOptions & ioDocument; }
 };
 
+} // namespace soap
+
+Q_DECLARE_TYPEINFO(soap::TInterfaceEntry, Q_RELOCATABLE_TYPE);
+
+namespace soap {
+
 class TInvRegistry {
 public:
     void RegisterInterface(const TIntfInfo *intf, const QString &ns, const QString &encoding,
@@ -108,6 +123,8 @@ public:
     const TInterfaceEntry *FindByGUID(const QString &guid) const;
     // Counters a consumer can use to see that registrations happened and how often.
     int RegistrationCount() const { return m_count; }
+    // Room for further operation and parameter registrations of an interface already registered.
+    void Reserve(const TIntfInfo *intf, int methods, int params);
 
 private:
     TInterfaceEntry &Entry(const TIntfInfo *intf);
@@ -132,6 +149,12 @@ struct TXSRegistration {
     QString XmlName() const { return ExternalName.isEmpty() ? InternalName : ExternalName; }
 };
 
+} // namespace soap
+
+Q_DECLARE_TYPEINFO(soap::TXSRegistration, Q_RELOCATABLE_TYPE);
+
+namespace soap {
+
 class TRemClassRegistry {
 public:
     void RegisterXSClass(const TTypeInfo *cls, const QString &ns, const QString &internalName,
@@ -152,14 +175,27 @@ public:
     const TXSRegistration *Registration(const TTypeInfo *type) const;
     // Item element name registered for an array member of a class (or one of its bases); empty if none.
     QString ItemName(const TTypeInfo *cls, const QString &member) const;
+    // Room for further class and type registrations.
+    void Reserve(int types);
+
+    struct NameKey {
+        QString Namespace;
+        QString Name;
+        bool operator==(const NameKey &o) const { return Name == o.Name && Namespace == o.Namespace; }
+    };
 
 private:
-    void addType(const TXSRegistration &r);
+    void addType(TXSRegistration &&r);
     QList<TXSRegistration> m_entries;
     QHash<const TTypeInfo *, int> m_byType;
-    QHash<QString, QList<int>> m_byName;  // "ns\nname"
+    // Registrations sharing an XML name form a chain in registration order: the hash holds
+    // its first and last entry, m_nextSameName the link from each entry to the next.
+    QHash<NameKey, std::pair<int, int>> m_byName;
+    QList<int> m_nextSameName;
     QHash<QString, QString> m_itemNames;  // "<ptr>\nmember"
 };
+
+size_t qHash(const TRemClassRegistry::NameKey &key, size_t seed = 0) noexcept;
 
 TInvRegistry &InvRegistry();
 TRemClassRegistry &RemClassRegistry();
