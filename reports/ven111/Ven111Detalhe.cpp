@@ -12,12 +12,20 @@ namespace {
 using Col = TF_ConsultaDetalhe::Coluna;
 
 // Field, title, kind, decimals (as the report prints the figure), summed in the footer.
-const struct {
+struct ColunaTabela {
     const char *campo, *titulo;
     Col::Tipo tipo;
     int decimais;
     bool total;
-} kColunas[] = {
+};
+
+// Whose row it is: constant under a detail line, so shown only under a summary line or the total.
+const ColunaTabela kDeQuem[] = {
+    {"CODIGO_EQUIPE_VENDA", "Equipe", Col::Texto, 0, false},
+    {"CODIGO_REPRESENTANTE", "Agente", Col::Texto, 0, false},
+};
+
+const ColunaTabela kColunas[] = {
     {"RAMO", "Ramo", Col::Texto, 0, false},
     {"SEQUENCIAL_PEDIDO", "Pedido", Col::Texto, 0, false},
     {"DOCUMENTO", "Documento", Col::Texto, 0, false},
@@ -91,11 +99,15 @@ QString Linha::Titulo() const
     return QStringLiteral("Detalhe - Total Geral");
 }
 
-QVector<Col> Colunas()
+QVector<Col> Colunas(Ven111Explain::Line::Kind kind)
 {
     QVector<Col> out;
-    for (const auto &c : kColunas)
+    const auto add = [&out](const ColunaTabela &c) {
         out << Col{QLatin1String(c.campo), QString::fromUtf8(c.titulo), c.tipo, c.decimais, c.total};
+    };
+    if (kind != Ven111Explain::Line::Detail)
+        for (const auto &c : kDeQuem) add(c);
+    for (const auto &c : kColunas) add(c);
     return out;
 }
 
@@ -106,7 +118,7 @@ void Detalhar(QWidget *owner, const TParams &runParams, const QVariant &tag)
     std::unique_ptr<TF_ConsultaDetalhe> lista(new TF_ConsultaDetalhe(owner));
     {
         TWaitCursor wait;
-        lista->Abrir(Ven111Explain::Open(runParams, l.line, nullptr), Colunas(), l.Titulo());
+        lista->Abrir(Ven111Explain::Open(runParams, l.line, nullptr), Colunas(l.line.kind), l.Titulo());
     }
     lista->exec();
 }

@@ -28,7 +28,7 @@ QVariant Resumo(const TReportPipeline &resumo);
 QVariant TotalGeral();
 
 // The list's columns, in the order the clerk reads them.
-QVector<TF_ConsultaDetalhe::Coluna> Colunas();
+QVector<TF_ConsultaDetalhe::Coluna> Colunas(Ven111Explain::Line::Kind kind);
 
 // Opens, owned by `owner`, the list of the rows behind the line `tag` stands for, under the
 // run's parameters (Q_Relatorio's), and returns when the user closes it. Errors propagate.

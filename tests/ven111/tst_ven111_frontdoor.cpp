@@ -433,6 +433,10 @@ void Ven111FrontDoorTest::linesOpenTheRowsBehindThem()
         };
         for (const char *title : {"Qtde Fat.", "Peso Fat.", "Valor Fat.", "Qtde Rec.", "Peso Rec.", "Valor Rec.", "Comissão"})
             footer << foot->model()->index(0, column(QString::fromUtf8(title))).data().toString();
+        // A summary line and the total gather many teams' and agents' rows: they say whose each is.
+        const bool whose = line != QStringLiteral("detail");
+        QCOMPARE(column(QStringLiteral("Equipe")) >= 0, whose);
+        QCOMPARE(column(QStringLiteral("Agente")) >= 0, whose);
         const int rate = column(QStringLiteral("% Com."));
         for (int r = 0; r < grid->model()->rowCount(); ++r) rates << grid->model()->index(r, rate).data().toString();
         rates.removeDuplicates();
