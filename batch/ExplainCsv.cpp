@@ -9,34 +9,31 @@
 
 namespace ExplainCsv {
 
-const char *const Header = "BRANCH,TEAM_CODE,AGENT_CODE,RATE,PRICE_TABLE_KEY,TABLE_NUMBER,ORDER,DOCUMENT,DATE,PRODUCT,"
-                           "QUANTITY,WEIGHT,VALUE,RECEIVED_QUANTITY,RECEIVED_WEIGHT,RECEIVED_VALUE,COMMISSION";
-
 namespace {
 
-// The statement's columns in the file's order, and how each is written.
+// The file's columns in order: its header, the statement's column, and how each is written.
 enum class Kind { Text, Whole, Rate, Date, Product, Exact };
 const struct {
-    const char *column;
+    const char *header, *column;
     Kind kind;
 } kColumns[] = {
-    {"ramo", Kind::Text},
-    {"codigo_equipe_venda", Kind::Text},
-    {"codigo_representante", Kind::Whole},
-    {"aliquota_comissao", Kind::Rate},
-    {"sequencial_tabela_preco", Kind::Whole},
-    {"numero_tabela", Kind::Whole},
-    {"sequencial_pedido", Kind::Whole},
-    {"documento", Kind::Whole},
-    {"data", Kind::Date},
-    {"produto", Kind::Product},
-    {"quantidade", Kind::Exact},
-    {"peso", Kind::Exact},
-    {"valor", Kind::Exact},
-    {"quantidade_recebido", Kind::Exact},
-    {"peso_recebido", Kind::Exact},
-    {"valor_recebido", Kind::Exact},
-    {"valor_comissao", Kind::Exact},
+    {"BRANCH", "ramo", Kind::Text},
+    {"TEAM_CODE", "codigo_equipe_venda", Kind::Text},
+    {"AGENT_CODE", "codigo_representante", Kind::Whole},
+    {"RATE", "aliquota_comissao", Kind::Rate},
+    {"PRICE_TABLE_KEY", "sequencial_tabela_preco", Kind::Whole},
+    {"TABLE_NUMBER", "numero_tabela", Kind::Whole},
+    {"ORDER", "sequencial_pedido", Kind::Whole},
+    {"DOCUMENT", "documento", Kind::Whole},
+    {"DATE", "data", Kind::Date},
+    {"PRODUCT", "produto", Kind::Product},
+    {"QUANTITY", "quantidade", Kind::Exact},
+    {"WEIGHT", "peso", Kind::Exact},
+    {"VALUE", "valor", Kind::Exact},
+    {"RECEIVED_QUANTITY", "quantidade_recebido", Kind::Exact},
+    {"RECEIVED_WEIGHT", "peso_recebido", Kind::Exact},
+    {"RECEIVED_VALUE", "valor_recebido", Kind::Exact},
+    {"COMMISSION", "valor_comissao", Kind::Exact},
 };
 
 QString text(TField &f, Kind kind)
@@ -92,9 +89,13 @@ qint64 Write(const TParams &runParams, QIODevice &out, const std::function<void(
     q->SetUniDirectional(true);
     q->Open();
     std::vector<Column> columns;
-    for (const auto &c : kColumns) columns.emplace_back(q->FieldByName(QLatin1String(c.column)), c.kind);
+    QByteArrayList header;
+    for (const auto &c : kColumns) {
+        columns.emplace_back(q->FieldByName(QLatin1String(c.column)), c.kind);
+        header << c.header;
+    }
 
-    put(out, QByteArray(Header) + '\n');
+    put(out, header.join(',') + '\n');
     // Lines go out in blocks, so a long run costs few writes.
     QByteArray block;
     qint64 rows = 0;

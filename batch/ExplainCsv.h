@@ -9,9 +9,6 @@ class TParams;
 
 namespace ExplainCsv {
 
-// The header line, as it stands.
-extern const char *const Header;
-
 // Reads the rows behind the run bound in `runParams` (Q_Relatorio's parameters) and writes them
 // to `out`, one row held at a time. `progress` is called now and then with the rows written.
 // Raises EDatabaseError from the database, Exception when `out` refuses the bytes. Returns

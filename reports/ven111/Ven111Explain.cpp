@@ -34,29 +34,25 @@ void bindKey(TParam &p, const QVariant &v)
 TQuery *Prepare(const TParams &runParams, const Line &line, QObject *owner)
 {
     auto q = std::make_unique<TQuery>(owner);
+    // The run's filters first: the line's keys are bound over the statement the line asks for.
+    const auto bindRun = [&](const QStringList &sql) {
+        q->SetSQL(sql);
+        q->Params().AssignValues(runParams);
+    };
     switch (line.kind) {
     case Line::Detail:
-        q->SetSQL(Ven111Queries::ExplicaLinha());
-        break;
-    case Line::Summary:
-        q->SetSQL(Ven111Queries::ExplicaTabela());
-        break;
-    case Line::Total:
-        q->SetSQL(Ven111Queries::ExplicaTudo());
-        break;
-    }
-    q->Params().AssignValues(runParams);
-    switch (line.kind) {
-    case Line::Detail:
+        bindRun(Ven111Queries::ExplicaLinha());
         bindKey(q->ParamByName(QStringLiteral("linha_equipe")), line.team);
         bindKey(q->ParamByName(QStringLiteral("linha_representante")), line.agent);
         bindKey(q->ParamByName(QStringLiteral("linha_aliquota")), line.rate);
         bindKey(q->ParamByName(QStringLiteral("linha_tabela")), line.tableKey);
         break;
     case Line::Summary:
+        bindRun(Ven111Queries::ExplicaTabela());
         bindKey(q->ParamByName(QStringLiteral("linha_numero_tabela")), line.tableNumber);
         break;
     case Line::Total:
+        bindRun(Ven111Queries::ExplicaTudo());
         break;
     }
     return q.release();
