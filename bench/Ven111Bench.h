@@ -41,9 +41,9 @@ inline QString MakeDatabase(const QTemporaryDir &dir, int scale, NordaErp::DemoS
 // Wall-clock seconds, and the process's CPU seconds beside them: on a machine shared with
 // other work the CPU time is the steadier of the two.
 struct StatementTimes {
-    double detail = 0, summary = 0, cpu = 0;
+    double wall = 0, cpu = 0;
     int detailRows = 0, summaryRows = 0;
-    double both() const { return detail + summary; }
+    double both() const { return wall; }
 };
 struct ScanTimes {
     double wall = 0, cpu = 0;
@@ -121,7 +121,7 @@ public:
         }
     }
 
-    // Q_Relatorio and QResumo as the screen binds them, each read to its last row.
+    // Q_Relatorio and QResumo as the screen binds and opens them, each read to its last row.
     StatementTimes Statements(const QDate &from, const QDate &to)
     {
         TQuery detail, summary;
@@ -135,13 +135,10 @@ public:
         const double cpu = cpuSeconds();
         QElapsedTimer t;
         t.start();
-        detail.Open();
+        Ven111Queries::AbreRelatorio(detail, summary);
         r.detailRows = detail.RecordCount();
-        r.detail = seconds(t);
-        t.restart();
-        summary.Open();
         r.summaryRows = summary.RecordCount();
-        r.summary = seconds(t);
+        r.wall = seconds(t);
         r.cpu = cpuSeconds() - cpu;
         return r;
     }
@@ -195,10 +192,10 @@ inline StatementTimes PrintStatementsAgainstScan(const QString &path, const char
     const StatementTimes st = session.Statements(from, to);
     const StatementTimes again = session.Statements(from, to);
     const ScanTimes scan = session.PlainScan(from, to);
-    std::printf("report %-6s %s..%s: detail %.3f s (%d rows) + summary %.3f s = %.3f s; plain scan %.3f s; "
+    std::printf("report %-6s %s..%s: both statements %.3f s (%d + %d rows); plain scan %.3f s; "
                 "ratio %.1f (CPU %.2f s / %.2f s = %.1f)  target <= 12; run again %.3f s\n",
-                user, qPrintable(from.toString(Qt::ISODate)), qPrintable(to.toString(Qt::ISODate)), st.detail, st.detailRows,
-                st.summary, st.both(), scan.wall, scan.wall > 0 ? st.both() / scan.wall : 0.0, st.cpu, scan.cpu,
+                user, qPrintable(from.toString(Qt::ISODate)), qPrintable(to.toString(Qt::ISODate)), st.both(), st.detailRows,
+                st.summaryRows, scan.wall, scan.wall > 0 ? st.both() / scan.wall : 0.0, st.cpu, scan.cpu,
                 scan.cpu > 0 ? st.cpu / scan.cpu : 0.0, again.both());
     std::fflush(stdout);
     return st;

@@ -3,6 +3,7 @@
 #include "Dialect.h"
 #include "HostHandle.h"
 #include "OracleTranslator.h"
+#include "RunScope.h"
 #include "platform/core/FormatSettings.h"
 
 #include <QHash>
@@ -30,12 +31,6 @@ TDatabase::ConnectionInitializer &initializer()
 {
     static TDatabase::ConnectionInitializer init;
     return init;
-}
-
-QString errorText(const QSqlError &e)
-{
-    const QString db = e.databaseText().trimmed();
-    return db.isEmpty() ? e.text().trimmed() : db;
 }
 
 // The SQLite emulation keeps dates as ISO text ("yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss").
@@ -93,7 +88,7 @@ private:
     void run(const char *sql)
     {
         QSqlQuery q(m_conn);
-        if (!q.exec(QString::fromLatin1(sql))) throw EDatabaseError(errorText(q.lastError()));
+        if (!q.exec(QString::fromLatin1(sql))) throw EDatabaseError(SqlErrorText(q.lastError()));
     }
     QSqlDatabase m_conn;
     bool m_active;
@@ -289,7 +284,7 @@ void TDatabase::Open()
         db.setUserName(ParamValue(QStringLiteral("USER NAME")));
         db.setPassword(ParamValue(QStringLiteral("PASSWORD")));
         if (!db.open()) {
-            const QString why = errorText(db.lastError());
+            const QString why = SqlErrorText(db.lastError());
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(name);
             throw EDatabaseError(why);
@@ -391,7 +386,8 @@ void TQuery::run(bool wantRows)
     TDatabase *db = database();
     QSqlDatabase conn = db->Connection();
     const SqlDialect &dialect = SqlDialect::For(conn);
-    const std::vector<TranslatedStatement> statements = dialect.Statements(Text());
+    const std::vector<TranslatedStatement> statements =
+        dialect.Statements(m_scope ? m_scope->textFor(*this, conn, dialect) : Text());
     if (wantRows && statements.size() != 1)
         throw EDatabaseError(QStringLiteral("A block returns no rows"));
 
@@ -409,10 +405,10 @@ void TQuery::run(bool wantRows)
         cursor->query = QSqlQuery(conn);
         cursor->query.setForwardOnly(true);
         if (!cursor->query.prepare(st.sql))
-            throw EDatabaseError(errorText(cursor->query.lastError()));
+            throw EDatabaseError(SqlErrorText(cursor->query.lastError()));
         for (int i = 0; i < values.size(); ++i) dialect.Bind(cursor->query, i, st.binds[i], values.at(i));
         if (!cursor->query.exec())
-            throw EDatabaseError(errorText(cursor->query.lastError()));
+            throw EDatabaseError(SqlErrorText(cursor->query.lastError()));
         if (cursor->query.numRowsAffected() > 0) m_rowsAffected += cursor->query.numRowsAffected();
         if (st.inBlock) cursor->query.finish();
     }
@@ -465,7 +461,7 @@ bool TQuery::fetchOne()
         const QSqlError error = q.lastError();
         m_allFetched = true;
         q.finish();
-        if (error.isValid()) throw EDatabaseError(errorText(error));
+        if (error.isValid()) throw EDatabaseError(SqlErrorText(error));
         return false;
     }
     const int n = q.record().count();

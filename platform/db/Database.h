@@ -18,6 +18,7 @@
 #include <vector>
 
 class TQuery;
+class TRunScope;
 struct VelmoraHostHandle;
 
 enum class TFieldType { Unknown, String, Integer, Float, Date, DateTime, Blob };
@@ -219,6 +220,7 @@ signals:
 private:
     friend class TField;
     friend class TDatabase;
+    friend class TRunScope;
     TDatabase *database() const;
     void run(bool wantRows);
     bool fetchOne();
@@ -229,6 +231,7 @@ private:
     QStringList m_sql;
     TParams m_params;
     bool m_sensitive = false;
+    TRunScope *m_scope = nullptr;  // the run whose shared select this statement reads
     bool m_active = false;
     qint64 m_rowsAffected = -1;
     QPointer<TDatabase> m_db;

@@ -1,5 +1,7 @@
 #include "Dialect.h"
 
+#include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <sqlite3.h>
@@ -26,6 +28,9 @@ public:
     {
         return std::vector<TFieldType>(size_t(q.record().count()), TFieldType::Unknown);
     }
+    bool KeepsResults() const override { return false; }
+    void Keep(QSqlDatabase &, const QString &, const TranslatedStatement &, const QVariantList &) const override {}
+    void Drop(QSqlDatabase &, const QString &) const override {}
 };
 
 TFieldType typeFromDeclared(const QString &declared)
@@ -69,16 +74,67 @@ public:
     {
         const int columns = q.record().count();
         std::vector<TFieldType> types(size_t(columns), TFieldType::Unknown);
-        const QVariant h = q.result()->handle();
-        if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0) return types;
-        sqlite3_stmt *stmt = *static_cast<sqlite3_stmt *const *>(h.constData());
+        sqlite3_stmt *stmt = statementOf(q);
         for (int i = 0; stmt && i < columns && i < sqlite3_column_count(stmt); ++i)
             types[size_t(i)] = typeFromDeclared(QString::fromUtf8(sqlite3_column_decltype(stmt, i)));
         return types;
     }
+    bool KeepsResults() const override { return true; }
+    void Keep(QSqlDatabase &conn, const QString &table, const TranslatedStatement &select,
+              const QVariantList &values) const override
+    {
+        QSqlQuery probe(conn);
+        if (!probe.prepare(select.sql)) throw EDatabaseError(SqlErrorText(probe.lastError()));
+        sqlite3_stmt *stmt = statementOf(probe);
+        if (!stmt) throw EDatabaseError(QStringLiteral("The emulated database gave no statement to keep"));
+        QStringList columns;
+        for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+            const QString declared = QString::fromUtf8(sqlite3_column_decltype(stmt, i)).trimmed();
+            if (!declared.isEmpty() && !typeName().match(declared).hasMatch())
+                throw EDatabaseError(QStringLiteral("Column type %1 cannot be kept").arg(declared));
+            QString name = QString::fromUtf8(sqlite3_column_name(stmt, i));
+            columns << QLatin1Char('"') + name.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"') +
+                           (declared.isEmpty() ? QString() : QLatin1Char(' ') + declared);
+        }
+        probe.finish();
+        exec(conn, QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(table, columns.join(QStringLiteral(", "))), {});
+        exec(conn, QStringLiteral("INSERT INTO temp.%1 %2").arg(table, select.sql), values);
+    }
+    void Drop(QSqlDatabase &conn, const QString &table) const override
+    {
+        exec(conn, QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(table), {});
+    }
+
+private:
+    static sqlite3_stmt *statementOf(const QSqlQuery &q)
+    {
+        const QVariant h = q.result()->handle();
+        if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0) return nullptr;
+        return *static_cast<sqlite3_stmt *const *>(h.constData());
+    }
+    // A declared type as SQLite reads one: names, then at most two numbers in brackets.
+    static const QRegularExpression &typeName()
+    {
+        static const QRegularExpression re(
+            QStringLiteral("^[A-Za-z_][A-Za-z0-9_ ]*(\\(\\s*[-+]?\\d+\\s*(,\\s*[-+]?\\d+\\s*)?\\))?$"));
+        return re;
+    }
+    static void exec(QSqlDatabase &conn, const QString &sql, const QVariantList &values)
+    {
+        QSqlQuery q(conn);
+        if (!q.prepare(sql)) throw EDatabaseError(SqlErrorText(q.lastError()));
+        for (int i = 0; i < values.size(); ++i) q.bindValue(i, values.at(i));
+        if (!q.exec()) throw EDatabaseError(SqlErrorText(q.lastError()));
+    }
 };
 
 } // namespace
+
+QString SqlErrorText(const QSqlError &e)
+{
+    const QString db = e.databaseText().trimmed();
+    return db.isEmpty() ? e.text().trimmed() : db;
+}
 
 const SqlDialect &SqlDialect::For(const QSqlDatabase &conn)
 {

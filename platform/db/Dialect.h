@@ -9,6 +9,11 @@
 #include <QSqlQuery>
 #include <vector>
 
+class QSqlError;
+
+// The server's own words for an error, else Qt's.
+QString SqlErrorText(const QSqlError &e);
+
 class SqlDialect {
 public:
     virtual ~SqlDialect() = default;
@@ -23,6 +28,14 @@ public:
     virtual bool NeedsBlockUnit(const TranslatedStatement &first) const = 0;
     virtual QVariant Value(const TParam &p) const = 0;
     virtual void Bind(QSqlQuery &q, int position, const QString &name, const QVariant &value) const = 0;
+    // Whether a run's shared select is computed once and kept for the run (TRunScope); where it
+    // is not, the server plans each statement as written.
+    virtual bool KeepsResults() const = 0;
+    // Computes the select into a new session table, its columns declared as the select declares
+    // them, so the statements that read it compare and type its values as they would the select.
+    virtual void Keep(QSqlDatabase &conn, const QString &table, const TranslatedStatement &select,
+                      const QVariantList &values) const = 0;
+    virtual void Drop(QSqlDatabase &conn, const QString &table) const = 0;
     // The column types of an executed query as the server declares them; Unknown where the
     // values must decide.
     virtual std::vector<TFieldType> DeclaredTypes(const QSqlQuery &q) const = 0;

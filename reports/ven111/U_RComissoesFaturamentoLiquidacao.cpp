@@ -309,8 +309,7 @@ void TF_RComissoesFaturamentoLiquidacao::PreparaRelatorio()
     QResumo->Params().AssignValues(p);
     {
         TWaitCursor wait;
-        Q_Relatorio->Open();
-        QResumo->Open();
+        Ven111Queries::AbreRelatorio(*Q_Relatorio, *QResumo);
     }
     if (Q_Relatorio->IsEmpty()) {
         ShowMessage(QStringLiteral("Não Existe Dados para Exibição"));

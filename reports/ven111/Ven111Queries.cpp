@@ -1,5 +1,7 @@
 #include "Ven111Queries.h"
 
+#include "platform/db/RunScope.h"
+
 namespace {
 
 // What an invoice item and a ledger entry contribute, as the report's branches compute it.
@@ -99,11 +101,11 @@ const char *const kGrupoRecebido[] = {
 };
 
 // Invoiced items and settled commissions of the period (alias x), then their totals per team,
-// agent, rate and table (alias z): the same text in both report queries.
-QStringList totals()
+// agent, rate and table: the select both report statements read as z.
+QStringList totais()
 {
     QStringList sql{
-        "from (select x.codigo_equipe_venda, x.descricao_equipe_venda, x.codigo_representante, x.nome_representante,",
+        "select x.codigo_equipe_venda, x.descricao_equipe_venda, x.codigo_representante, x.nome_representante,",
         "             x.comissao, x.sequencial_tabela_preco, x.numero_tabela,",
         "             sum(x.valor_faturado) valor_faturado, sum(x.quantidade_faturado) quantidade_faturado,",
         "             sum(x.peso_faturado) peso_faturado, sum(x.quantidade_recebido) quantidade_recebido,",
@@ -129,7 +131,16 @@ QStringList totals()
         sql << (keys == kGrupoRecebido[0] ? "               group by " : "                        ") + QLatin1String(keys);
     sql.last() += ") x";
     sql << "       group by x.codigo_equipe_venda, x.descricao_equipe_venda, x.codigo_representante, x.nome_representante,"
-        << "                x.comissao, x.sequencial_tabela_preco, x.numero_tabela) z";
+        << "                x.comissao, x.sequencial_tabela_preco, x.numero_tabela";
+    return sql;
+}
+
+// The totals as the report statements' derived table z.
+QStringList totals()
+{
+    QStringList sql = totais();
+    sql.first().prepend(QStringLiteral("from ("));
+    sql.last() += QStringLiteral(") z");
     return sql;
 }
 
@@ -248,6 +259,14 @@ QStringList Resumo()
     sql << totals();
     sql << "group by z.numero_tabela" << "order by sum(z.valor_recebido) desc";
     return sql;
+}
+
+void AbreRelatorio(TQuery &relatorio, TQuery &resumo)
+{
+    TRunScope run(totais(), {&relatorio, &resumo});
+    relatorio.Open();
+    resumo.Open();
+    run.End();
 }
 
 QStringList ExplicaLinha() { return explica(Escopo::Linha); }

@@ -1,11 +1,30 @@
 // The report's statements, written for the ERP's database, run on the emulated one and give
-// the figures that a direct reading of the tables gives.
+// the figures that a direct reading of the tables gives, alone or opened as one run.
 #include "platform/db/Database.h"
 #include "reports/ven111/Ven111Queries.h"
 #include "tests/support/ErpFixture.h"
 
 #include <QtTest>
 #include <map>
+
+namespace {
+
+// Every row's values with their types, and the columns' types.
+QStringList dump(TQuery &q)
+{
+    QStringList out, types;
+    for (int c = 0; c < q.FieldCount(); ++c) types << q.Fields(c).FieldName() + QString::number(int(q.Fields(c).DataType()));
+    out << types.join(',');
+    for (q.First(); !q.Eof(); q.Next()) {
+        QStringList row;
+        for (int c = 0; c < q.FieldCount(); ++c)
+            row << QString::fromLatin1(q.Fields(c).Value().typeName()) + ':' + q.Fields(c).Value().toString();
+        out << row.join('|');
+    }
+    return out;
+}
+
+} // namespace
 
 class ReportStatementsTest : public QObject {
     Q_OBJECT
@@ -127,6 +146,16 @@ void ReportStatementsTest::detailAndSummaryAgreeWithTheTables()
         else QVERIFY(qAbs(rate - summary.FieldByName("valor_comissao").AsFloat() / received * 100) < 1e-9);
     }
     QCOMPARE(qRound64(summaryInvoiced * 100), qRound64(expectInvoiced * 100));
+
+    // Opened as one run, as the screen opens them, they give the same rows, values and types.
+    TQuery detailRun, summaryRun;
+    detailRun.SetSQL(Ven111Queries::Relatorio());
+    summaryRun.SetSQL(Ven111Queries::Resumo());
+    detailRun.Params().AssignValues(detail.Params());
+    summaryRun.Params().AssignValues(detail.Params());
+    Ven111Queries::AbreRelatorio(detailRun, summaryRun);
+    QCOMPARE(dump(detailRun), dump(detail));
+    QCOMPARE(dump(summaryRun), dump(summary));
 }
 
 void ReportStatementsTest::lookupsAndAgentCheck()

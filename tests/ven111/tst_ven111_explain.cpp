@@ -257,8 +257,7 @@ void Ven111ExplainTest::rowsAddUpToTheReport()
         report.ParamByName("filtrar_equipe").SetAsInteger(teams.isEmpty() ? 0 : 1);
         summary.SetSQL(Ven111Queries::Resumo());
         summary.Params().AssignValues(report.Params());
-        report.Open();
-        summary.Open();
+        Ven111Queries::AbreRelatorio(report, summary);
 
         std::unique_ptr<TQuery> all(Ven111Explain::Open(report.Params(), {}, nullptr));
         const std::vector<Listed> listed = readAll(*all);

@@ -320,8 +320,7 @@ void Ven111FiguresTest::figures()
         q.ParamByName("filtrar_equipe").SetAsInteger(filterTeams);
         resumo.SetSQL(Ven111Queries::Resumo());
         resumo.Params().AssignValues(q.Params());
-        q.Open();
-        resumo.Open();
+        Ven111Queries::AbreRelatorio(q, resumo);
 
         // The statement orders by team (as a number), agent and table number and leaves ties
         // open: the order is checked on those keys, then ties are put by rate and table key.
