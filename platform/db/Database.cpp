@@ -346,6 +346,7 @@ void TDatabase::detach(TQuery *q) { m_queries.erase(std::remove(m_queries.begin(
 
 struct TQuery::Cursor {
     QSqlQuery query;
+    int columns = 0;   // asked once: the driver builds a whole record to tell it
 };
 
 TQuery::TQuery(QObject *owner) : QObject(owner), m_alias(QStringLiteral("Data_Base")) {}
@@ -424,6 +425,7 @@ void TQuery::run(bool wantRows)
     // Column types: the declared type where the server tells it, else the values decide.
     const QSqlRecord rec = cursor->query.record();
     const std::vector<TFieldType> declared = dialect.DeclaredTypes(cursor->query);
+    cursor->columns = rec.count();
     m_cursor = std::move(cursor);
     m_active = true;
     m_allFetched = false;
@@ -464,7 +466,7 @@ bool TQuery::fetchOne()
         if (error.isValid()) throw EDatabaseError(SqlErrorText(error));
         return false;
     }
-    const int n = q.record().count();
+    const int n = m_cursor->columns;
     QVector<QVariant> row(n);
     for (int i = 0; i < n; ++i) row[i] = q.value(i);
     m_rows.push_back(std::move(row));
