@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 
 namespace {
@@ -19,11 +20,11 @@ bool sameValues(const QVariantList &a, const QVariantList &b)
     return true;
 }
 
-QVariantList boundValues(const TQuery &member, const QStringList &names, const SqlDialect &dialect)
+QVariantList boundValues(TQuery &member, const QStringList &names, const SqlDialect &dialect)
 {
     QVariantList values;
     for (const QString &name : names) {
-        const TParam *p = const_cast<TQuery &>(member).Params().FindParam(name);
+        const TParam *p = member.Params().FindParam(name);
         if (!p) throw EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
         values << dialect.Value(*p);
     }
@@ -93,7 +94,7 @@ void TRunScope::release(bool readRest)
     qWarning("velmora: a run's kept rows were not dropped: %s", qPrintable(failure));
 }
 
-QString TRunScope::textFor(const TQuery &member, QSqlDatabase &conn, const SqlDialect &dialect)
+QString TRunScope::textFor(TQuery &member, QSqlDatabase &conn, const SqlDialect &dialect)
 {
     QString text = member.Text();
     if (!dialect.KeepsResults()) return text;
@@ -102,15 +103,17 @@ QString TRunScope::textFor(const TQuery &member, QSqlDatabase &conn, const SqlDi
     const QVariantList key = boundValues(member, m_innerBinds, dialect);
     const QString connection = conn.connectionName();
     auto kept = std::find_if(m_kept.begin(), m_kept.end(),
-                             [&](const Kept &k) { return k.connection == connection && sameValues(k.values, key); });
+                             [&](const Kept &k) { return k.complete && k.connection == connection && sameValues(k.values, key); });
     if (kept == m_kept.end()) {
-        static quint64 made = 0;
+        static std::atomic<quint64> made{0};
         const std::vector<TranslatedStatement> st = dialect.Statements(m_inner);
         if (st.size() != 1) throw EDatabaseError(QStringLiteral("A run's shared select must be one statement"));
-        // Recorded first: a table left half made is dropped with the rest.
-        m_kept.push_back({connection, key, QStringLiteral("velmora_run_%1").arg(++made)});
+        // Recorded before it is made, so that a table left half made is dropped with the rest;
+        // only a complete one is read.
+        m_kept.push_back({connection, key, QStringLiteral("velmora_run_%1").arg(++made), false});
+        dialect.Keep(conn, m_kept.back().table, st.front(), boundValues(member, st.front().binds, dialect));
+        m_kept.back().complete = true;
         kept = m_kept.end() - 1;
-        dialect.Keep(conn, kept->table, st.front(), boundValues(member, st.front().binds, dialect));
     }
     return text.replace(m_inner, QStringLiteral("select * from ") + kept->table);
 }

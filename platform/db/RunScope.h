@@ -28,13 +28,14 @@ public:
 private:
     friend class TQuery;
     // The member's text with the inner select replaced by a read of its kept rows.
-    QString textFor(const TQuery &member, QSqlDatabase &conn, const SqlDialect &dialect);
+    QString textFor(TQuery &member, QSqlDatabase &conn, const SqlDialect &dialect);
     void release(bool readRest);
 
     struct Kept {
         QString connection;
         QVariantList values;   // exactly as bound, type included
         QString table;
+        bool complete;
     };
     QString m_inner;
     QStringList m_innerBinds;

@@ -49,6 +49,7 @@ private slots:
     void aMemberStillReadingReadsTheRest();
     void aFailedRunLeavesNothing();
     void aRolledBackRunLeavesNothing();
+    void aFailedComputationIsNotReused();
     void misuseIsRefused();
 
 private:
@@ -214,6 +215,19 @@ void DbRunScopeTest::aRolledBackRunLeavesNothing()
     QCOMPARE(sessionObjects(), objects);
     sums->Open();
     QCOMPARE(sums->Fields(0).AsFloat(), 22.75);
+}
+
+void DbRunScopeTest::aFailedComputationIsNotReused()
+{
+    const QString inner = QStringLiteral("select s.team, sum(to_number(s.label)) n from sales s group by s.team");
+    auto q = std::make_unique<TQuery>();
+    q->SetSQLText(QStringLiteral("select sum(z.n) from (") + inner + QStringLiteral(") z"));
+    TRunScope run(QStringList{inner}, {q.get()});
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, q->Open());   // 'a' is no number
+    erp->exec(QStringLiteral("update sales set label = '1'"));
+    q->Open();
+    QCOMPARE(q->Fields(0).AsFloat(), 5.0);
+    run.End();
 }
 
 void DbRunScopeTest::misuseIsRefused()
