@@ -14,8 +14,8 @@ class SqlDialect;
 
 class TRunScope {
 public:
-    // `inner`: the select's lines as they stand in each member's text. Members are closed and
-    // not read forward only (their rows must outlive the scope's table).
+    // `inner`: the select's lines as they stand in each member's text. Members are not read
+    // forward only (their rows must outlive the scope's table) and belong to no other run.
     TRunScope(const QStringList &inner, std::initializer_list<TQuery *> members);
     // Ends the run: a member still reading reads the rest of its rows (an error in them is
     // raised here), then the kept rows are dropped.
