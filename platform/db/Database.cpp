@@ -428,10 +428,7 @@ void TQuery::run(bool wantRows)
     cursor->columns = rec.count();
     m_cursor = std::move(cursor);
     m_active = true;
-    m_allFetched = false;
-    m_rows.clear();
-    m_firstHeld = 0;
-    m_recNo = 0;
+    m_allFetched = false;   // rows and position were reset by Close() above
     db->attach(this);
     m_db = db;
     try {

@@ -1,5 +1,6 @@
 #pragma once
-// The statements of report VEN111, in the database's own dialect, as lines.
+// The statements of report VEN111, in the database's own dialect, as lines, and how a run
+// opens its two report statements together.
 #include <QStringList>
 
 class TQuery;
