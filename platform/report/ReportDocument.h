@@ -36,6 +36,15 @@ struct TTaggedArea {
     QVariant tag;
 };
 
+// Where a group of the report starts once laid out (after keep-together has placed it): the
+// PDF outline and the preview's group panel read it, so neither guesses from band values.
+struct TGroupStart {
+    int level = 0;      // 0: outermost group (the summary is a level-0 entry too)
+    QString title;      // as the reader should see it, e.g. "Equipe 2 - SUL"
+    int page = 0;       // 0-based
+    double y = 0;       // mm from the page's top edge to the top of the group's first band
+};
+
 struct TReportPage {
     std::vector<TDrawItem> items;
     std::vector<TTaggedArea> tagged;
@@ -52,6 +61,8 @@ public:
     bool Complete() const { return m_complete; }
     const TReportPage &Page(int index) const { return m_pages.at(size_t(index)); }
     const QString &DocumentName() const { return m_docName; }
+    // Group starts in page order; those on pages below PageCount() are final.
+    const std::vector<TGroupStart> &GroupStarts() const { return m_groupStarts; }
 
     // Draws page `index` (0-based) with the page's top-left corner at `origin` (device pixels),
     // at `dpi` device pixels per inch; fonts follow the painter's device resolution.
@@ -107,6 +118,7 @@ private:
     QPageLayout::Orientation m_orientation = QPageLayout::Portrait;
     QString m_docName;
     std::vector<TReportPage> m_pages;
+    std::vector<TGroupStart> m_groupStarts;
     int m_ready = 0;
     bool m_complete = false;
     std::vector<FontEntry> m_fonts;
