@@ -380,26 +380,54 @@ private slots:
         for (int p = 0; p < pages; ++p) QCOMPARE(stepped->PageTexts(p), doc->PageTexts(p));
     }
 
-    // A word wider than its memo is cut into lines that each fit and, but for the last, would
-    // not fit with one more character; no cut falls inside a character and nothing is lost.
+    // Text wraps where a line may break (spaces, after a hyphen, between ideographs); a piece
+    // between two such places wider than the memo is cut into lines that each fit and, but for
+    // the last, would not fit with one more character. No cut falls inside a character as the
+    // reader sees it (`whole` never split), and nothing but the spaces at a break is lost.
     void longWordWraps_data()
     {
-        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("text");
         QTest::addColumn<double>("width");
-        QTest::newRow("letters") << QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789").repeated(30) << 30.0;
-        QTest::newRow("narrow and wide") << QStringLiteral("iiiWWWWlMm.j%").repeated(80) << 30.0;
+        QTest::addColumn<QString>("whole");    // a sequence no cut may split
+        QTest::newRow("letters") << QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789").repeated(30) << 30.0 << QString();
+        QTest::newRow("narrow and wide") << QStringLiteral("iiiWWWWlMm.j%").repeated(80) << 30.0 << QString();
         QTest::newRow("marks and pairs")
             << QString::fromUtf8("Açouguee\xcc\x81\xf0\x9f\x98\x80\xf0\x9d\x90\x80\xf0\x9d\x90\x81x\xcc\xa3\xcc\x87").repeated(50)
-            << 30.0;
-        QTest::newRow("pairs only") << QString::fromUtf8("\xf0\x9d\x90\x80\xf0\x9d\x90\x81").repeated(200) << 30.0;
-        QTest::newRow("characters wider than the box") << QString::fromUtf8("WWe\xcc\x81\xcc\x81W") << 1.0;
+            << 30.0 << QString::fromUtf8("x\xcc\xa3\xcc\x87");
+        QTest::newRow("pairs only") << QString::fromUtf8("\xf0\x9d\x90\x80\xf0\x9d\x90\x81").repeated(200) << 30.0 << QString();
+        QTest::newRow("characters wider than the box") << QString::fromUtf8("WWe\xcc\x81\xcc\x81W") << 1.0 << QString();
+        // Thumbs up, medium skin tone: the tone is a modifier, not a mark.
+        QTest::newRow("emoji with skin tone")
+            << QString::fromUtf8("ok\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd").repeated(60) << 20.0
+            << QString::fromUtf8("\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd");
+        QTest::newRow("emoji joined into one")
+            << QString::fromUtf8("\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7a").repeated(40) << 20.0
+            << QString::fromUtf8("\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7");
+        // Brazil, Portugal: two regional indicators make one flag.
+        QTest::newRow("flag pairs")
+            << QString::fromUtf8("\xf0\x9f\x87\xa7\xf0\x9f\x87\xb7\xf0\x9f\x87\xb5\xf0\x9f\x87\xb9").repeated(60) << 20.0
+            << QString::fromUtf8("\xf0\x9f\x87\xa7\xf0\x9f\x87\xb7");
+        // "Hangul" spelled in conjoining jamo: each syllable is three code points.
+        QTest::newRow("Hangul syllables of jamo")
+            << QString::fromUtf8("\xe1\x84\x92\xe1\x85\xa1\xe1\x86\xab\xe1\x84\x80\xe1\x85\xb3\xe1\x86\xaf").repeated(60) << 20.0
+            << QString::fromUtf8("\xe1\x84\x92\xe1\x85\xa1\xe1\x86\xab");
+        QTest::newRow("Hangul words") << QString::fromUtf8("\xed\x95\x9c\xea\xb5\xad\xec\x96\xb4 \xeb\xb3\xb4\xea\xb3\xa0\xec\x84\x9c ").repeated(30).trimmed()
+                                      << 20.0 << QString();
+        QTest::newRow("combining marks")
+            << QString::fromUtf8("Sa\xcc\x83o Jose\xcc\x81 a\xcc\x83\xcc\x81\xcc\x80") .repeated(30) << 15.0
+            << QString::fromUtf8("a\xcc\x83\xcc\x81\xcc\x80");
+        QTest::newRow("words and a long word")
+            << (QStringLiteral("Frigorífico Norda ") + QStringLiteral("X").repeated(120) + QStringLiteral(" fim, dez-doze"))
+            << 30.0 << QString();
+        QTest::newRow("ideographs") << QString::fromUtf8("\xe8\x82\x89\xe7\xb1\xbb\xe5\x8a\xa0\xe5\xb7\xa5").repeated(40) << 20.0 << QString();
     }
     void longWordWraps()
     {
-        QFETCH(QString, word);
+        QFETCH(QString, text);
         QFETCH(double, width);
+        QFETCH(QString, whole);
         TMemoryPipeline pipe{{{"NOTE", TPipelineFieldType::String}}};
-        pipe.AddRow({word});
+        pipe.AddRow({text});
         TReport report;
         report.SetDataPipeline(&pipe);
         report.PageSetup().SetPaper(60, 4000);
@@ -418,24 +446,36 @@ private slots:
                 lines << it.text;
                 font = it.font;
             }
-        QCOMPARE(lines.join(QString()), word);
-        QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, word);
+        QCOMPARE(lines.join(QString()).remove(' '), QString(text).remove(' '));
+        QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
         qsizetype at = 0;
         for (int i = 0; i < lines.size(); ++i) {
             const QString &line = lines.at(i);
             const QString where = QString("line %1 of %2: %3").arg(i + 1).arg(lines.size()).arg(line);
             QVERIFY2(!line.isEmpty(), qPrintable(where));
+            QCOMPARE(text.mid(at, line.size()), line);
             characters.setPosition(at);
             const bool alone = characters.toNextBoundary() == at + line.size();
             // A single character wider than the box stands alone on its line.
             QVERIFY2(doc->TextWidth(font, line) <= width + 1e-6 || alone, qPrintable(where));
             at += line.size();
             if (i + 1 == lines.size()) break;
+            for (qsizetype from = text.indexOf(whole, 0); !whole.isEmpty() && from >= 0; from = text.indexOf(whole, from + 1))
+                QVERIFY2(at <= from || at >= from + whole.size(), qPrintable(where));
             characters.setPosition(at);
             QVERIFY2(characters.isAtBoundary(), qPrintable(where));
-            const qsizetype next = characters.toNextBoundary();
-            QVERIFY2(doc->TextWidth(font, line + word.mid(at, next - at)) > width, qPrintable(where));
+            qsizetype spaces = 0;
+            while (text.at(at + spaces) == ' ') ++spaces;
+            // Cut where a line may break: the next piece did not fit; inside a piece: the next
+            // character did not.
+            breaks.setPosition(at + spaces);
+            const qsizetype next = breaks.isAtBoundary() ? breaks.toNextBoundary() : characters.toNextBoundary();
+            const QString more = text.mid(at, next - at).trimmed();
+            QVERIFY2(doc->TextWidth(font, line + text.mid(at, spaces) + more) > width, qPrintable(where));
+            at += spaces;
         }
+        QCOMPARE(at, text.size());
     }
 
     void pageNofM()
