@@ -158,6 +158,19 @@ QString TReportLayout::breakKey(TReportPipeline *pipe, const TReportGroup *g)
     return pipe->IsNull(idx) ? QStringLiteral("\x01null") : pipe->DisplayText(idx);
 }
 
+namespace {
+// A text that spells a number ("2,18", "101", "-3.370,5%"): a handler's figure is a figure too.
+bool isFigure(const QString &text)
+{
+    bool digit = false;
+    for (const QChar c : text) {
+        if (c.isDigit()) digit = true;
+        else if (c != u'.' && c != u',' && c != u'-' && c != u'+' && c != u'%') return false;
+    }
+    return digit;
+}
+}
+
 void TReportLayout::emitText(TPreparedBand &p, const TRTextElement *e, const QString &text, double top,
                              double boxHeight, bool figure)
 {
@@ -174,7 +187,7 @@ void TReportLayout::emitText(TPreparedBand &p, const TRTextElement *e, const QSt
     if (text.isEmpty()) return;
     p.items.push_back(textItem(e, top, boxHeight));
     p.items.back().text = text;
-    if (!p.items.back().autoSize) p.fits.push_back({p.items.size() - 1, e, figure, true});
+    if (!p.items.back().autoSize) p.fits.push_back({p.items.size() - 1, e, figure || isFigure(text), true});
 }
 
 void TReportLayout::fitNumber(TPreparedBand &p, const TRTextElement *e)
@@ -253,20 +266,20 @@ void TReportLayout::setFont(TDrawItem &it, int font)
 
 void TReportLayout::fitBand(TPreparedBand &p)
 {
-    if (p.fits.empty()) return;
+    if (std::none_of(p.fits.begin(), p.fits.end(), [](const TPreparedBand::Fit &f) { return f.mayOverflow; })) return;
     std::vector<QString> texts(p.fits.size());
     std::vector<bool> over(p.fits.size(), false);
     std::vector<TRFont> design(p.fits.size());
     bool any = false;
     for (size_t i = 0; i < p.fits.size(); ++i) {
-        const TDrawItem &it = p.items[p.fits[i].item];
-        design[i] = m_doc->m_fonts[size_t(it.font)].spec;
         if (!p.fits[i].mayOverflow) continue;
+        const TDrawItem &it = p.items[p.fits[i].item];
         texts[i] = m_doc->ItemText(it);
         over[i] = textWidth(it.font, texts[i]) > it.w + kFitSlack;
         any = any || over[i];
     }
     if (!any) return;
+    for (size_t i = 0; i < p.fits.size(); ++i) design[i] = m_doc->m_fonts[size_t(p.items[p.fits[i].item].font)].spec;
 
     // Figures side by side make one printed line; each line takes the largest size at which
     // all its figures fit, in the regular face down to kNarrowBelow, then in the narrow face.
