@@ -214,6 +214,16 @@ bool sideBySide(double top1, double height1, double top2, double height2)
 {
     return top1 < top2 + height2 - kEps && top2 < top1 + height1 - kEps;
 }
+
+// A box as wide as its text, on the side away from the text's alignment.
+void widenTo(TDrawItem &it, double width)
+{
+    if (width <= it.w) return;
+    const double grow = width - it.w;
+    if (it.align == quint8(TRAlignment::Right)) it.x -= float(grow);
+    else if (it.align == quint8(TRAlignment::Center)) it.x -= float(grow / 2);
+    it.w = float(width);
+}
 }
 
 QString TReportLayout::narrowFamily(const QString &family)
@@ -331,11 +341,9 @@ void TReportLayout::fitBand(TPreparedBand &p)
         const double w = textWidth(it.font, texts[i]);
         if (w > it.w + kFitSlack) {
             widenIntoFreeSpace(p, p.fits[i], texts[i], std::min(kFitFloorPt, design[i].size));
-        } else if (w > it.w) {
+        } else {
             // Inside what a device lets run past a box: the box takes it, so none clips.
-            if (it.align == quint8(TRAlignment::Right)) it.x -= float(w - it.w);
-            else if (it.align == quint8(TRAlignment::Center)) it.x -= float((w - it.w) / 2);
-            it.w = float(w);
+            widenTo(it, w);
         }
     }
 }
@@ -385,16 +393,10 @@ void TReportLayout::widenIntoFreeSpace(TPreparedBand &p, const TPreparedBand::Fi
     if (shrinks) {
         // No free space left: smaller still, whatever the floor, rather than over a neighbour.
         const TRFont face = m_doc->m_fonts[size_t(it.font)].spec;
-        TRFont base = face;
-        setFont(it, sizedFont(base, face.family, sizeThatFits(base, face.family, text, room, kFitStep)));
+        setFont(it, sizedFont(face, face.family, sizeThatFits(face, face.family, text, room, kFitStep)));
         w = textWidth(it.font, text);
     }
-    if (w > it.w) {
-        const double grow = std::min(w, room) - it.w;
-        if (align == TRAlignment::Right) it.x -= float(grow);
-        else if (align == TRAlignment::Center) it.x -= float(grow / 2);
-        it.w += float(grow);
-    }
+    widenTo(it, w);
     bool &logged = m_fitLogged[fit.element];
     if (logged) return;
     logged = true;
@@ -418,13 +420,7 @@ void TReportLayout::fitText(TDrawItem &it, const QString &text)
     const TRFont design = m_doc->m_fonts[size_t(it.font)].spec;
     setFont(it, sizedFont(design, design.family, sizeThatFits(design, design.family, text, it.w,
                                                               std::min(kFitFloorPt, design.size))));
-    const double w = textWidth(it.font, text);
-    if (w > it.w) {
-        const double grow = w - it.w;
-        if (it.align == quint8(TRAlignment::Right)) it.x -= float(grow);
-        else if (it.align == quint8(TRAlignment::Center)) it.x -= float(grow / 2);
-        it.w = float(w);
-    }
+    widenTo(it, textWidth(it.font, text));
 }
 
 qint16 TReportLayout::formatIndex(const TRTextElement *e)
