@@ -295,10 +295,12 @@ private:
 };
 
 // Standard error carries the run's own messages only, one per line: the toolkit's notes
-// (a missing runtime folder, fonts) are not the run's business. Critical ones still go out.
-void toolkitMessage(QtMsgType type, const QMessageLogContext &, const QString &message)
+// (a missing runtime folder, fonts) are not the run's business. Critical ones still go out, and
+// so does a figure printed smaller than the report's floor, which a reader should know of.
+void toolkitMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type == QtCriticalMsg || type == QtFatalMsg) printLine(message);
+    const bool figure = type == QtWarningMsg && context.category && std::strcmp(context.category, "velmora.report.fit") == 0;
+    if (type == QtCriticalMsg || type == QtFatalMsg || figure) printLine(message);
 }
 
 // Writes the CSV, then puts every file in place; false (the outputs discarded) when one fails.

@@ -11,6 +11,27 @@
 
 using namespace ReportLayout;
 
+namespace {
+// A running calculation's operand: false when the value is no number. Text is a figure only
+// when it has nothing but a figure's characters; a long text of words is no number rather
+// than past the parser's length budget, while a figure that long still fails the run.
+bool calcOperand(const QVariant &value, TDecimal &out)
+{
+    if (value.typeId() != QMetaType::QString && value.typeId() != QMetaType::QByteArray) {
+        out = TDecimal::FromVariant(value);
+        return true;
+    }
+    const QString text = value.toString().trimmed();
+    const auto figureChar = [](QChar c) {
+        return (c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'+' || c == u'e' || c == u'E';
+    };
+    if (text.isEmpty() || !std::all_of(text.begin(), text.end(), figureChar)) return false;
+    bool ok = false;
+    out = TDecimal::FromText(text, &ok);
+    return ok;
+}
+}
+
 
 // ---------------------------------------------------------------- bands
 
@@ -373,13 +394,18 @@ bool TReportLayout::stepBody(BodyRun &b)
         for (size_t i = 0; i < b.calcs.size(); ++i) {
             TCalcState &c = *b.calcs[i];
             ++c.count;
+            const TRDBCalc::Function function = b.calcDesign[i]->CalcType();
             const int f = b.calcField[i];
-            if (f < 0 || pipe->IsNull(f)) continue;
-            const TDecimal v = TDecimal::FromVariant(pipe->Value(f));
-            switch (b.calcDesign[i]->CalcType()) {
+            // A count reads no value; NULL and text that spells no number are not operands.
+            if (function == TRDBCalc::Count || f < 0 || pipe->IsNull(f)) continue;
+            TDecimal v;
+            if (!calcOperand(pipe->Value(f), v)) continue;
+            const bool first = !c.hasValue;
+            c.hasValue = true;
+            switch (function) {
             case TRDBCalc::Sum: c.value += v; break;
-            case TRDBCalc::Min: c.value = c.count == 1 || v < c.value ? v : c.value; break;
-            case TRDBCalc::Max: c.value = c.count == 1 || c.value < v ? v : c.value; break;
+            case TRDBCalc::Min: c.value = first || v < c.value ? v : c.value; break;
+            case TRDBCalc::Max: c.value = first || c.value < v ? v : c.value; break;
             case TRDBCalc::Count: break;
             }
         }

@@ -15,6 +15,7 @@ void TReportLayout::prepare(TReportBand *band, TPreparedBand &p, bool repeatAll)
     p.repeatAll = repeatAll;
     for (const auto &e : band->Elements()) e->layOut(*this, p);
     resolveStretchingRules(p);
+    fitBand(p);
 }
 
 void TReportLayout::resolveStretchingRules(TPreparedBand &p)
@@ -47,7 +48,7 @@ void TRDBText::layOut(TReportLayout &layout, TPreparedBand &p)
             p.items.push_back(layout.textItem(this, Top(), Height()));
             p.items.back().number = d;
             p.items.back().format = layout.formatIndex(this);
-            layout.fitNumber(p.items.back(), this);
+            layout.fitNumber(p, this);
             return;
         }
     }
@@ -76,7 +77,7 @@ void TRDBText::layOut(TReportLayout &layout, TPreparedBand &p)
         for (size_t k = first; k < p.items.size(); ++k) p.flow.push_back(k);
         p.height = std::max(p.height, Top() + std::max(Height(), lines.size() * ls));
     } else {
-        layout.emitText(p, this, text, Top(), Height());
+        layout.emitText(p, this, text, Top(), Height(), !DisplayFormat().isEmpty());
     }
 }
 
@@ -86,12 +87,12 @@ void TRDBCalc::layOut(TReportLayout &layout, TPreparedBand &p)
     const TCalcState &cs = layout.calcState(this);
     const double v = CalcType() == Count ? double(cs.count) : cs.value.ToDouble();
     if (DisplayFormat().isEmpty()) {
-        layout.emitText(p, this, FormatSettings::FloatToStr(v), Top(), Height());
+        layout.emitText(p, this, FormatSettings::FloatToStr(v), Top(), Height(), true);
     } else {
         p.items.push_back(layout.textItem(this, Top(), Height()));
         p.items.back().number = v;
         p.items.back().format = layout.formatIndex(this);
-        layout.fitNumber(p.items.back(), this);
+        layout.fitNumber(p, this);
     }
 }
 

@@ -15,12 +15,17 @@
 namespace ReportLayout {
 constexpr double kEps = 1e-6;
 
-// A printed figure never loses a digit: a text wider than its box is set in a smaller face,
-// a quarter point at a time, down to 5/7 of its size (5 pt for a 7-point field, still read at
-// a glance); past that floor its box widens into the space beside it, leftwards for
-// right-aligned text, rightwards for left-aligned, both ways for centred. No device clips it.
-constexpr double kFitFloor = 5.0 / 7.0;
+// A printed figure never loses a digit and is never drawn over a rule or another text. The
+// figures of one printed line that do not fit their boxes shrink together, a quarter point at a
+// time, so the line keeps one face and size; below kNarrowBelow the family's narrow face is
+// taken where one is installed; kFitFloorPt is the smallest size read at a glance. Past that
+// floor a figure takes the free space beside its box (leftwards for right-aligned text,
+// rightwards for left-aligned, both ways for centred) and, where there is not enough, shrinks
+// further rather than print over its neighbour; the log names it. No device clips it.
+constexpr double kFitFloorPt = 5.0;
+constexpr double kNarrowBelow = 6.0;  // points
 constexpr double kFitStep = 0.25;     // points
+constexpr double kFitGap = 0.5;       // mm kept free between a widened figure and what is beside it
 constexpr double kFitSlack = 0.05;    // mm: what the devices let run past a box
 }
 
@@ -37,6 +42,15 @@ struct TPreparedBand {
     TReportPipeline *pipe = nullptr;    // the band's report's own
     bool inDetail = false;
     bool repeatAll = false;             // print repeated values all the same
+    // Texts that may be wider than their boxes, fitted once the band holds everything
+    // (TReportLayout::fitBand); figures share one size per printed line.
+    struct Fit {
+        size_t item;
+        const TRTextElement *element;
+        bool figure;
+        bool mayOverflow;   // false: a figure surely inside its box, kept for its line's size
+    };
+    std::vector<Fit> fits;
 };
 
 // Rolls the layout back to the start of a kept-together group (level), or to where a footer
@@ -62,9 +76,11 @@ public:
     int fontIndex(const TRFont &f);
     double textWidth(int font, const QString &text);
     QStringList wrap(int font, const QString &text, double widthMM);
-    void emitText(TPreparedBand &p, const TRTextElement *e, const QString &text, double top, double boxHeight);
+    void emitText(TPreparedBand &p, const TRTextElement *e, const QString &text, double top, double boxHeight,
+                  bool figure = false);
     void fitText(TDrawItem &it, const QString &text);
-    void fitNumber(TDrawItem &it, const TRTextElement *e);
+    void fitNumber(TPreparedBand &p, const TRTextElement *e);
+    void fitBand(TPreparedBand &p);
     TDrawItem textItem(const TRTextElement *e, double top, double boxHeight);
     qint16 formatIndex(const TRTextElement *e);
     int fieldIndex(const void *key, TReportPipeline *pipe, const QString &field);
@@ -147,6 +163,14 @@ private:
     QString breakKey(TReportPipeline *pipe, const TReportGroup *g);
     QString systemText(TRSystemVariable::VarType type, const QString &pattern, int page, const QString &count) const;
     static void mergeRules(TReportPage &page);
+    // Fitting texts to their boxes (LayoutText.cpp).
+    struct Fitting;
+    int sizedFont(const TRFont &design, const QString &family, double size);
+    double sizeThatFits(const TRFont &design, const QString &family, const QString &text, double width,
+                        double floorPt);
+    void setFont(TDrawItem &it, int font);
+    void widenIntoFreeSpace(TPreparedBand &p, const TPreparedBand::Fit &fit, const QString &text, double floorPt);
+    QString narrowFamily(const QString &family);
 
     TReport &m_main;
     std::shared_ptr<TReportDocument> m_doc;
@@ -168,6 +192,8 @@ private:
         double below = 0;
     };
     std::unordered_map<const void *, FitsBelow> m_fitsBelow;
+    QHash<QString, QString> m_narrow;                 // family -> its installed narrow face, or empty
+    std::unordered_map<const void *, bool> m_fitLogged;   // elements the log has named
     QHash<qint64, int> m_imageIndex;                  // by the image's cache key
     QHash<QByteArray, int> m_imageByContent;          // by a digest of its pixels
 

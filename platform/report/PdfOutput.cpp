@@ -200,6 +200,7 @@ private:
         quint16 id;
         double advance;     // the layout's (pt); negative: the font's own
         int font;           // index in m_fonts
+        char32_t missing;   // a character no face has, shown as the missing-glyph box
     };
     std::vector<Glyph> m_glyphs;
 };
@@ -392,7 +393,7 @@ void TPdfWriterState::text(const TDrawItem &it, std::vector<std::array<double, 4
             ++i;
         }
         const bool measured = cp < fe.advances.size() && fe.advances[cp] >= 0;
-        Glyph g{pdf.Glyph(cp), measured ? fe.advances[cp] * kPtPerMm : -1.0, f};
+        Glyph g{pdf.Glyph(cp), measured ? fe.advances[cp] * kPtPerMm : -1.0, f, 0};
         // A character the face lacks is shown in the face the screen falls back to, so it
         // prints and copies as the character rather than an empty box.
         if (g.id == 0 && cp >= 0x20) {
@@ -400,6 +401,8 @@ void TPdfWriterState::text(const TDrawItem &it, std::vector<std::array<double, 4
             if (other.font >= 0) {
                 g.id = other.glyph;
                 g.font = other.font;
+            } else {
+                g.missing = cp;
             }
         }
         m_glyphs.push_back(g);
@@ -433,13 +436,26 @@ void TPdfWriterState::text(const TDrawItem &it, std::vector<std::array<double, 4
     double layoutPen = 0, pdfPen = 0;
     for (size_t from = 0, to = 0; from < m_glyphs.size(); from = to) {
         const int runFont = m_glyphs[from].font;
-        for (to = from + 1; to < m_glyphs.size() && m_glyphs[to].font == runFont;) ++to;
+        // A missing character goes alone, so that its box copies as the character itself.
+        const char32_t missing = m_glyphs[from].missing;
+        for (to = from + 1; !missing && to < m_glyphs.size() && m_glyphs[to].font == runFont && !m_glyphs[to].missing;)
+            ++to;
         if (from > 0) {
             m_content += '\n';
             selectFont(runFont, size);
         }
         Font &face = m_fonts[size_t(runFont)];
         const TPdfFont &file = *m_files[size_t(face.file)];
+        if (missing) {
+            m_content += " /Span <</ActualText <FEFF";
+            const QString units = QString::fromUcs4(&missing, 1);
+            for (const QChar u : units) {
+                char hex[5];
+                std::snprintf(hex, sizeof hex, "%04X", unsigned(u.unicode()));
+                m_content += hex;
+            }
+            m_content += ">>> BDC";
+        }
         const size_t start = m_content.size();
         m_content += " [(";
         bool corrected = false;
@@ -473,6 +489,7 @@ void TPdfWriterState::text(const TDrawItem &it, std::vector<std::array<double, 4
             m_content.erase(start + 1, 1);
             m_content += ") Tj";
         }
+        if (missing) m_content += " EMC";
     }
     m_content += '\n';
 

@@ -12,6 +12,7 @@
 struct TCalcState {
     TDecimal value;
     long long count = 0;
+    bool hasValue = false;    // some row gave a number (Min and Max start from it)
 };
 struct TTextState {
     QString text;         // of the last row laid out

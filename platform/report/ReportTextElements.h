@@ -22,7 +22,9 @@ public:
     TRAlignment Alignment() const { return m_align; }
     void SetAlignment(TRAlignment a) { m_align = a; }
     // Grows to the width of its text. A text held to its width is never cut where it does not
-    // fit: it is set in a smaller face, and past a floor its box widens (see the layout).
+    // fit: it is set in a smaller face (a figure with the other figures of its printed line, in
+    // the narrow face below 6 pt), and past a floor its box takes the free space beside it,
+    // never a rule or another text (see the layout).
     bool AutoSize() const { return m_autoSize; }
     void SetAutoSize(bool on) { m_autoSize = on; }
     bool Transparent() const { return m_transparent; }
@@ -126,8 +128,9 @@ private:
     VarType m_type = PageNoDesc;
 };
 
-// Multi-line text: fixed lines, or a field's text. Breaks lines between words, keeps empty
-// lines and, when stretching, makes its band as tall as its text.
+// Multi-line text: fixed lines, or a field's text. Breaks lines where the text allows (a word
+// too wide alone between whole characters), keeps empty lines and, when stretching, makes its
+// band as tall as its text.
 class TRMemo : public TRTextElement {
 public:
     using TRTextElement::TRTextElement;

@@ -1,12 +1,17 @@
 #include "ReportFixture.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/report/DisplayFormat.h"
 #include "platform/report/LayoutTable.h"
 
+#include <QFontDatabase>
 #include <QLocale>
 #include <QTextBoundaryFinder>
 #include <QtTest>
 
+#include <cstring>
+#include <map>
+#include <set>
 #include <type_traits>
 
 namespace {
@@ -15,6 +20,107 @@ namespace {
 static_assert(!std::is_constructible_v<ReportLayout::Size, ReportLayout::Height, ReportLayout::Width>);
 static_assert(!std::is_convertible_v<double, ReportLayout::Width>);
 static_assert(!std::is_convertible_v<double, ReportLayout::Size>);
+
+// The family's narrow face, where one is installed.
+QString narrowFamilyInstalled()
+{
+    for (const char *name : {"Liberation Sans Narrow", "Arial Narrow"})
+        if (QFontDatabase::families().contains(QLatin1String(name))) return QLatin1String(name);
+    return {};
+}
+
+// The first text drawn over a column rule or another text on a page (empty: none), from the
+// page's display list: each text's ink runs from its start for its width, on its box's height.
+QString firstCrossing(const TReportDocument &doc, int page)
+{
+    struct Ink {
+        QString text;
+        double left, right, top, bottom;
+    };
+    std::vector<Ink> inks;
+    std::vector<const TDrawItem *> rules;
+    for (const TDrawItem &it : doc.Page(page).items) {
+        if (it.kind == TDrawItem::Line && it.w == 0) rules.push_back(&it);
+        if (it.kind != TDrawItem::Text) continue;
+        const QString text = doc.ItemText(it);
+        if (text.isEmpty()) continue;
+        const double x = doc.ItemTextX(it, text);
+        inks.push_back({text, x, x + doc.TextWidth(it.font, text), it.y, it.y + it.h});
+    }
+    const double eps = 1e-3;
+    for (size_t i = 0; i < inks.size(); ++i) {
+        const Ink &a = inks[i];
+        for (const TDrawItem *r : rules)
+            if (r->x > a.left + eps && r->x < a.right - eps && r->y < a.bottom - eps && r->y + r->h > a.top + eps)
+                return QString("\"%1\" over the rule at %2 mm").arg(a.text).arg(r->x);
+        for (size_t k = i + 1; k < inks.size(); ++k) {
+            const Ink &b = inks[k];
+            if (a.left < b.right - eps && b.left < a.right - eps && a.top < b.bottom - eps && b.top < a.bottom - eps)
+                return QString("\"%1\" over \"%2\"").arg(a.text, b.text);
+        }
+    }
+    return {};
+}
+
+// Collects what one logging category says while it lives.
+class LogCapture {
+public:
+    LogCapture(const char *category, QStringList &into)
+    {
+        s_category = category;
+        s_into = &into;
+        s_previous = qInstallMessageHandler(&LogCapture::handle);
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(s_previous);
+        s_into = nullptr;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (s_into && context.category && std::strcmp(context.category, s_category) == 0) *s_into << message;
+        else if (s_previous) s_previous(type, context, message);
+    }
+    static inline const char *s_category = nullptr;
+    static inline QStringList *s_into = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+// A total line as the commission report prints it: a name and four figure columns of 18 mm,
+// each between column rules, on a 130 x 100 mm page; the summary's "Total Geral:" sums them.
+struct ColumnsReport {
+    TMemoryPipeline pipe{{{"NAME", TPipelineFieldType::String},
+                          {"A", TPipelineFieldType::Float},
+                          {"B", TPipelineFieldType::Float},
+                          {"C", TPipelineFieldType::Float},
+                          {"D", TPipelineFieldType::Float}}};
+    TReport report;
+
+    ColumnsReport()
+    {
+        const TRFont f = TRFont::Make(7), b = TRFont::Make(7, true);
+        const QString format = QStringLiteral("#,0.00;-#,0.00");
+        report.SetDataPipeline(&pipe);
+        report.PageSetup().SetPaper(130, 100);
+        report.PageSetup().SetMargins(10);
+        report.Detail()->SetHeight(4);
+        report.Detail()->AddDBText("name", "NAME", 0.5, 0.2, 20, 3.5, f);
+        report.Summary()->SetHeight(5);
+        report.Summary()->AddLabel("label", "Total Geral:", 0.5, 0.7, 20, 3.5, b);
+        const char *fields[] = {"A", "B", "C", "D"};
+        for (int k = 0; k < 4; ++k) {
+            const double left = 22 + k * 20;
+            report.Detail()->AddDBText(QString("v%1").arg(k), fields[k], left + 1, 0.2, 18, 3.5, f, TRAlignment::Right, format);
+            report.Summary()->AddDBCalc(QString("t%1").arg(k), fields[k], left + 1, 0.7, 18, 3.5, b, TRAlignment::Right, format);
+        }
+        for (int k = 0; k <= 4; ++k) {
+            report.Detail()->AddVLine(22 + k * 20, 0, 4)->SetStretchWithParent(true);
+            report.Summary()->AddVLine(22 + k * 20, 0, 5);
+        }
+    }
+};
 
 // "text page:y page:y ...": where a text is printed.
 QString placesOf(const TReportDocument &doc, const QString &text)
@@ -130,9 +236,10 @@ private slots:
         QCOMPARE(findText(*doc, "B1").at(0).y, pageOfB == 1 ? 24.0 : 20.0);
     }
 
-    // A figure wider than its box keeps every digit: a smaller face down to 5/7 of its size,
-    // then a wider box on the side away from its alignment. Detail text, group sum and total
-    // alike; their boxes run from 50 to 70 mm on the page.
+    // A figure wider than its box keeps every digit and stays inside the box it is drawn in:
+    // a smaller face (the narrow face below 6 pt where one is installed), then past the 5 pt
+    // floor a wider box on the side away from its alignment, as far as the free space goes.
+    // Detail text, group sum and total alike; their boxes run from 50 to 70 mm on the page.
     void wideFiguresKeepEveryDigit_data()
     {
         QTest::addColumn<int>("align");
@@ -143,10 +250,10 @@ private slots:
         const int right = int(TRAlignment::Right), left = int(TRAlignment::Left), centre = int(TRAlignment::Center);
         QTest::newRow("fits: as designed") << right << 1234.5 << "1.234,50" << false << false;
         QTest::newRow("10^9: smaller face") << right << 1e9 << "1.000.000.000,00" << true << false;
-        QTest::newRow("10^15: box widens leftwards") << right << -1e15 << "-1.000.000.000.000.000,00" << true << true;
-        QTest::newRow("left-aligned 10^15: rightwards") << left << 1e15 << "1.000.000.000.000.000,00" << true << true;
+        QTest::newRow("10^18: box widens leftwards") << right << -1e18 << "-1.000.000.000.000.000.000,00" << true << true;
+        QTest::newRow("left-aligned 10^18: rightwards") << left << -1e18 << "-1.000.000.000.000.000.000,00" << true << true;
         QTest::newRow("centred 10^9: smaller face") << centre << 1e9 << "1.000.000.000,00" << true << false;
-        QTest::newRow("centred 10^15: both ways") << centre << 1e15 << "1.000.000.000.000.000,00" << true << true;
+        QTest::newRow("centred 10^18: both ways") << centre << -1e18 << "-1.000.000.000.000.000.000,00" << true << true;
     }
     void wideFiguresKeepEveryDigit()
     {
@@ -159,6 +266,8 @@ private slots:
         for (auto *e : {static_cast<TRTextElement *>(s.report.Detail()->FindElement("val")),
                         static_cast<TRTextElement *>(s.groupSum), static_cast<TRTextElement *>(s.total)})
             e->SetAlignment(TRAlignment(align));
+        // Free space on both sides of the figures.
+        s.groupText->SetVisible(false);
         s.pipe.AddRow({"A", "A1", value, QString()});
         auto doc = s.report.Generate();
         const auto hits = findItems(*doc, text);
@@ -168,7 +277,7 @@ private slots:
             const TDrawItem &it = h.item;
             const double size = doc->ItemFont(it).size, designSize = 8;
             QCOMPARE(size < designSize, smaller);
-            QVERIFY2(size >= designSize * 5 / 7 - 1e-9, qPrintable(QString::number(size)));
+            QVERIFY2(size >= 5 - 1e-9, qPrintable(QString::number(size)));
             // Nothing for a device to clip: the text lies inside the box it is drawn in.
             const double w = doc->TextWidth(it.font, text), x = doc->ItemTextX(it, text);
             QVERIFY2(x >= it.x - 0.01 && x + w <= it.x + it.w + 0.05, qPrintable(QString("%1 + %2 in %3 + %4").arg(x).arg(w).arg(it.x).arg(it.w)));
@@ -186,6 +295,72 @@ private slots:
                     ink = std::min(ink, qGray(page.pixel(int(mx / 25.4 * 300), int(my / 25.4 * 300))));
             QVERIFY2(ink < 128, qPrintable(QString("no ink at %1 mm on page %2").arg(x).arg(h.page)));
         }
+    }
+
+    // The figures of one printed line share one face and size, whatever each needs alone; the
+    // regular face down to 6 pt, then the narrow face where one is installed, down to 5 pt;
+    // past that a figure takes free space only and, with none left, prints smaller still and
+    // the log names it. No text is ever drawn over a rule or another text.
+    void figuresOfALineShareOneSize_data()
+    {
+        QTest::addColumn<QList<double>>("values");     // the four columns of each row
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("face");     // "regular": 6 pt or more; "narrow": the narrow face
+        QTest::addColumn<bool>("logged");      // smaller than the floor, and the log says so
+        QTest::newRow("scale 1: as designed") << QList<double>{1234.5, 88.2, 9.75, 100} << 3 << "regular" << false;
+        QTest::newRow("scale 100: one smaller size") << QList<double>{3370086.92, 45811.5, 1290000.25, 99.5} << 30 << "regular" << false;
+        QTest::newRow("10^12: the narrow face") << QList<double>{1e12, 2.5, 3370086.92, 1e10} << 2 << "narrow" << false;
+        QTest::newRow("10^18 between column rules: smaller than the floor") << QList<double>{7.0, 1e18, 1.0, 2.0} << 1 << "narrow" << true;
+        QTest::newRow("10^22 everywhere: smaller than the floor") << QList<double>{1e22, 1e22, 1e22, 1e22} << 1 << "narrow" << true;
+    }
+    void figuresOfALineShareOneSize()
+    {
+        QFETCH(QList<double>, values);
+        QFETCH(int, rows);
+        QFETCH(QString, face);
+        QFETCH(bool, logged);
+        ColumnsReport c;
+        for (int r = 0; r < rows; ++r) c.pipe.AddRow({QString("Agente %1").arg(r), values[0], values[1], values[2], values[3]});
+        QStringList log;
+        {
+            const LogCapture capture("velmora.report.fit", log);
+            auto doc = c.report.Generate();
+            const QString narrow = narrowFamilyInstalled();
+            bool narrowUsed = false;
+            for (int p = 0; p < doc->PageCount(); ++p) {
+                const auto &items = doc->Page(p).items;
+                double lowest = 100;
+                for (const TDrawItem &it : items) {
+                    if (it.kind != TDrawItem::Text || it.format < 0) continue;
+                    const TRFont &f = doc->ItemFont(it);
+                    lowest = std::min(lowest, f.size);
+                    narrowUsed = narrowUsed || f.family == narrow;
+                    // Regular down to 6 pt, narrow below it.
+                    QVERIFY2(f.size >= 6 || narrow.isEmpty() || f.family == narrow, qPrintable(f.family));
+                }
+                // One face and size for the figures of each printed line, but where the log
+                // names one that had no room.
+                for (const TDrawItem &it : items) {
+                    if (it.kind != TDrawItem::Text || it.format < 0) continue;
+                    std::set<std::pair<QString, double>> line;
+                    for (const TDrawItem &o : items)
+                        if (o.kind == TDrawItem::Text && o.format >= 0 && std::abs(o.y + o.h - it.y - it.h) < 0.3)
+                            line.insert({doc->ItemFont(o).family, doc->ItemFont(o).size});
+                    QVERIFY2(line.size() == 1 || logged, qPrintable(QString("%1 faces on a line of page %2").arg(line.size()).arg(p + 1)));
+                }
+                if (face == "regular") QVERIFY2(lowest >= 6 && !narrowUsed, qPrintable(QString::number(lowest)));
+                QVERIFY2(logged || lowest >= 5, qPrintable(QString::number(lowest)));
+                const QString crossing = firstCrossing(*doc, p);
+                QVERIFY2(crossing.isEmpty(), qPrintable(crossing));
+            }
+            if (face == "narrow" && !narrow.isEmpty()) QVERIFY(narrowUsed);
+            // Every digit printed, every row and total.
+            for (int k = 0; k < 4; ++k) {
+                const QString figure = DisplayFormat::FormatFloat("#,0.00;-#,0.00", values[k]);
+                QVERIFY2(findItems(*doc, figure).size() >= rows, qPrintable(figure));
+            }
+        }
+        QCOMPARE(!log.filter(QString::fromUtf8("abaixo do mínimo")).isEmpty(), logged);
     }
 
     // Team and agent names are printed where the reader needs them: at the start of their own
@@ -380,26 +555,54 @@ private slots:
         for (int p = 0; p < pages; ++p) QCOMPARE(stepped->PageTexts(p), doc->PageTexts(p));
     }
 
-    // A word wider than its memo is cut into lines that each fit and, but for the last, would
-    // not fit with one more character; no cut falls inside a character and nothing is lost.
+    // Text wraps where a line may break (spaces, after a hyphen, between ideographs); a piece
+    // between two such places wider than the memo is cut into lines that each fit and, but for
+    // the last, would not fit with one more character. No cut falls inside a character as the
+    // reader sees it (`whole` never split), and nothing but the spaces at a break is lost.
     void longWordWraps_data()
     {
-        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("text");
         QTest::addColumn<double>("width");
-        QTest::newRow("letters") << QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789").repeated(30) << 30.0;
-        QTest::newRow("narrow and wide") << QStringLiteral("iiiWWWWlMm.j%").repeated(80) << 30.0;
+        QTest::addColumn<QString>("whole");    // a sequence no cut may split
+        QTest::newRow("letters") << QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789").repeated(30) << 30.0 << QString();
+        QTest::newRow("narrow and wide") << QStringLiteral("iiiWWWWlMm.j%").repeated(80) << 30.0 << QString();
         QTest::newRow("marks and pairs")
             << QString::fromUtf8("Açouguee\xcc\x81\xf0\x9f\x98\x80\xf0\x9d\x90\x80\xf0\x9d\x90\x81x\xcc\xa3\xcc\x87").repeated(50)
-            << 30.0;
-        QTest::newRow("pairs only") << QString::fromUtf8("\xf0\x9d\x90\x80\xf0\x9d\x90\x81").repeated(200) << 30.0;
-        QTest::newRow("characters wider than the box") << QString::fromUtf8("WWe\xcc\x81\xcc\x81W") << 1.0;
+            << 30.0 << QString::fromUtf8("x\xcc\xa3\xcc\x87");
+        QTest::newRow("pairs only") << QString::fromUtf8("\xf0\x9d\x90\x80\xf0\x9d\x90\x81").repeated(200) << 30.0 << QString();
+        QTest::newRow("characters wider than the box") << QString::fromUtf8("WWe\xcc\x81\xcc\x81W") << 1.0 << QString();
+        // Thumbs up, medium skin tone: the tone is a modifier, not a mark.
+        QTest::newRow("emoji with skin tone")
+            << QString::fromUtf8("ok\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd").repeated(60) << 20.0
+            << QString::fromUtf8("\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd");
+        QTest::newRow("emoji joined into one")
+            << QString::fromUtf8("\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7a").repeated(40) << 20.0
+            << QString::fromUtf8("\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7");
+        // Brazil, Portugal: two regional indicators make one flag.
+        QTest::newRow("flag pairs")
+            << QString::fromUtf8("\xf0\x9f\x87\xa7\xf0\x9f\x87\xb7\xf0\x9f\x87\xb5\xf0\x9f\x87\xb9").repeated(60) << 20.0
+            << QString::fromUtf8("\xf0\x9f\x87\xa7\xf0\x9f\x87\xb7");
+        // "Hangul" spelled in conjoining jamo: each syllable is three code points.
+        QTest::newRow("Hangul syllables of jamo")
+            << QString::fromUtf8("\xe1\x84\x92\xe1\x85\xa1\xe1\x86\xab\xe1\x84\x80\xe1\x85\xb3\xe1\x86\xaf").repeated(60) << 20.0
+            << QString::fromUtf8("\xe1\x84\x92\xe1\x85\xa1\xe1\x86\xab");
+        QTest::newRow("Hangul words") << QString::fromUtf8("\xed\x95\x9c\xea\xb5\xad\xec\x96\xb4 \xeb\xb3\xb4\xea\xb3\xa0\xec\x84\x9c ").repeated(30).trimmed()
+                                      << 20.0 << QString();
+        QTest::newRow("combining marks")
+            << QString::fromUtf8("Sa\xcc\x83o Jose\xcc\x81 a\xcc\x83\xcc\x81\xcc\x80") .repeated(30) << 15.0
+            << QString::fromUtf8("a\xcc\x83\xcc\x81\xcc\x80");
+        QTest::newRow("words and a long word")
+            << (QStringLiteral("Frigorífico Norda ") + QStringLiteral("X").repeated(120) + QStringLiteral(" fim, dez-doze"))
+            << 30.0 << QString();
+        QTest::newRow("ideographs") << QString::fromUtf8("\xe8\x82\x89\xe7\xb1\xbb\xe5\x8a\xa0\xe5\xb7\xa5").repeated(40) << 20.0 << QString();
     }
     void longWordWraps()
     {
-        QFETCH(QString, word);
+        QFETCH(QString, text);
         QFETCH(double, width);
+        QFETCH(QString, whole);
         TMemoryPipeline pipe{{{"NOTE", TPipelineFieldType::String}}};
-        pipe.AddRow({word});
+        pipe.AddRow({text});
         TReport report;
         report.SetDataPipeline(&pipe);
         report.PageSetup().SetPaper(60, 4000);
@@ -418,24 +621,36 @@ private slots:
                 lines << it.text;
                 font = it.font;
             }
-        QCOMPARE(lines.join(QString()), word);
-        QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, word);
+        QCOMPARE(lines.join(QString()).remove(' '), QString(text).remove(' '));
+        QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
         qsizetype at = 0;
         for (int i = 0; i < lines.size(); ++i) {
             const QString &line = lines.at(i);
             const QString where = QString("line %1 of %2: %3").arg(i + 1).arg(lines.size()).arg(line);
             QVERIFY2(!line.isEmpty(), qPrintable(where));
+            QCOMPARE(text.mid(at, line.size()), line);
             characters.setPosition(at);
             const bool alone = characters.toNextBoundary() == at + line.size();
             // A single character wider than the box stands alone on its line.
             QVERIFY2(doc->TextWidth(font, line) <= width + 1e-6 || alone, qPrintable(where));
             at += line.size();
             if (i + 1 == lines.size()) break;
+            for (qsizetype from = text.indexOf(whole, 0); !whole.isEmpty() && from >= 0; from = text.indexOf(whole, from + 1))
+                QVERIFY2(at <= from || at >= from + whole.size(), qPrintable(where));
             characters.setPosition(at);
             QVERIFY2(characters.isAtBoundary(), qPrintable(where));
-            const qsizetype next = characters.toNextBoundary();
-            QVERIFY2(doc->TextWidth(font, line + word.mid(at, next - at)) > width, qPrintable(where));
+            qsizetype spaces = 0;
+            while (text.at(at + spaces) == ' ') ++spaces;
+            // Cut where a line may break: the next piece did not fit; inside a piece: the next
+            // character did not.
+            breaks.setPosition(at + spaces);
+            const qsizetype next = breaks.isAtBoundary() ? breaks.toNextBoundary() : characters.toNextBoundary();
+            const QString more = text.mid(at, next - at).trimmed();
+            QVERIFY2(doc->TextWidth(font, line + text.mid(at, spaces) + more) > width, qPrintable(where));
+            at += spaces;
         }
+        QCOMPARE(at, text.size());
     }
 
     void pageNofM()
@@ -703,6 +918,35 @@ private slots:
         }
         auto doc = s.report.Generate();
         QCOMPARE(findText(*doc, total).size(), 1);
+    }
+
+    // A calculation over a text field reads the texts only where it needs numbers: a count
+    // never parses, and a long text of words is no number (left out of sums, minima and
+    // maxima) rather than the end of the run.
+    void calculationsOverText_data()
+    {
+        QTest::addColumn<int>("function");
+        QTest::addColumn<QStringList>("notes");
+        QTest::addColumn<QString>("result");
+        const QString essay = QStringLiteral("Entrega conferida pelo motorista; ").repeated(10);
+        const QString longFigure = "0." + QString(200, '0') + "1";
+        QTest::newRow("count of long texts") << int(TRDBCalc::Count) << QStringList{essay, essay, "x"} << "3,000";
+        QTest::newRow("count of a long figure") << int(TRDBCalc::Count) << QStringList{longFigure, "1"} << "2,000";
+        QTest::newRow("sum beside long texts") << int(TRDBCalc::Sum) << QStringList{essay, "2.5", "1"} << "3,500";
+        QTest::newRow("min beside words") << int(TRDBCalc::Min) << QStringList{"abc", "7", essay, "3"} << "3,000";
+        QTest::newRow("max of negatives beside words") << int(TRDBCalc::Max) << QStringList{essay, "-7", "-3"} << "-3,000";
+    }
+    void calculationsOverText()
+    {
+        QFETCH(int, function);
+        QFETCH(QStringList, notes);
+        QFETCH(QString, result);
+        SampleReport s;
+        auto *calc = s.report.Summary()->AddDBCalc("notes", "NOTE", 0, 1, 30, 4, TRFont::Make(8), TRAlignment::Right, "#,0.000;-#,0.000");
+        calc->SetCalcType(TRDBCalc::Function(function));
+        for (int i = 0; i < notes.size(); ++i) s.pipe.AddRow({"A", QString("A%1").arg(i), 1.0, notes.at(i)});
+        auto doc = s.report.Generate();
+        QCOMPARE(findText(*doc, result).size(), 1);
     }
 
     void unknownBreakFieldRaises()

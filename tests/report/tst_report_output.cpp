@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QPrinter>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sys/stat.h>
@@ -182,6 +183,60 @@ private slots:
         QCOMPARE(drawn[1], drawn[0]);
         QVERIFY2(drawn[2] != drawn[0], "the check mark is the missing-glyph box");
         QVERIFY2(drawn[3] != drawn[0], "the ideograph is the missing-glyph box");
+    }
+
+    // A character no installed face has prints as the face's missing-glyph box, visible, and
+    // keeps its code point in the PDF's text: a reader copies the character, not a gap.
+    void missingCharacterKeepsItsCodePoint_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("unassigned") << QString("Sim ") + QChar(0x0378) + " ok";
+        QTest::newRow("thumbs up with skin tone") << QString::fromUtf8("Sim \xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd ok");
+        QTest::newRow("flag") << QString::fromUtf8("Brasil \xf0\x9f\x87\xa7\xf0\x9f\x87\xb7 ok");
+    }
+    void missingCharacterKeepsItsCodePoint()
+    {
+        QFETCH(QString, text);
+        // Only characters no face here has make the case.
+        for (const uint cp : text.toUcs4())
+            if (cp > 0x7f)
+                if (!run("fc-list", {QString(":charset=%1").arg(cp, 0, 16)}).trimmed().isEmpty())
+                    QSKIP(qPrintable(QString("U+%1 has a face on this machine").arg(cp, 4, 16, QChar('0'))));
+        SampleReport s;
+        s.report.Summary()->SetHeight(10);
+        s.report.Summary()->AddLabel("missing", text, 0, 2, 60, 6, TRFont::Make(12));
+        s.addGroup("A", 1);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("missing.pdf");
+        s.report.PrintToPdf(path);
+        const QString extracted = run("pdftotext", {path, "-"});
+        QVERIFY2(extracted.contains(text), qPrintable(extracted));
+        if (!QStandardPaths::findExecutable("qpdf").isEmpty()) {
+            QString errors;
+            const QString check = run("qpdf", {"--check", path}, &errors);
+            QVERIFY2(check.contains("No syntax or stream encoding errors") && errors.isEmpty(), qPrintable(check + errors));
+        }
+        // Drawn: ink between "Sim" and "ok" where the layout puts the missing character.
+        const TReportDocument &doc = *s.report.Document();
+        const auto runs = doc.PageTextRuns(0);
+        const auto at = std::find_if(runs.begin(), runs.end(), [&](const auto &r) { return r.text == text; });
+        QVERIFY(at != runs.end());
+        const TDrawItem *item = nullptr;
+        for (const TDrawItem &it : doc.Page(0).items)
+            if (it.kind == TDrawItem::Text && it.text == text) item = &it;
+        QVERIFY(item);
+        const qsizetype from = text.indexOf(' ') + 1, to = text.lastIndexOf(' ');
+        const double left = at->x + doc.TextWidth(item->font, text.left(from));
+        const double right = at->x + doc.TextWidth(item->font, text.left(to));
+        QString errors;
+        run("pdftoppm", {"-r", "254", "-png", "-singlefile", path, dir.filePath("page")}, &errors);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors));
+        for (const QImage &page : {QImage(dir.filePath("page.png")), doc.PageImage(0, 254)}) {
+            int ink = 0;
+            for (int y = qRound(at->y * 10); y < qRound((at->y + 6) * 10); ++y)
+                for (int x = qRound(left * 10); x < qRound(right * 10); ++x) ink += qGray(page.pixel(x, y)) < 128;
+            QVERIFY2(ink > 20, qPrintable(QString("%1 dark pixels").arg(ink)));
+        }
     }
 
     // Figures wider than their boxes reach the PDF whole, where the screen draws them and
