@@ -27,8 +27,13 @@ namespace {
 struct Result {
     int status = -1;
     QByteArray output;      // the --output file, or standard output
-    QString errors;         // standard error
+    QString errors;         // standard error, less the lines on the user's files
+    QStringList files;      // what the run says it did to the user's files, a line each
 };
+
+// The lines in which a run says what it did to a file at its paths (written, replaced, removed,
+// left alone).
+const QRegularExpression kFileLine(QStringLiteral("^velmora-ven111-batch: (gravado|substituído|removido|mantido): "));
 
 QByteArray fileBytes(const QString &path)
 {
@@ -83,8 +88,8 @@ private slots:
     void failedRunLeavesNoFile();
     void stoppedRunLeavesNoFile();
     void defaultDatabase();
-    void nothingAppearsBesideTheDatabase_data();
-    void nothingAppearsBesideTheDatabase();
+    void databaseIsOnlyRead_data();
+    void databaseIsOnlyRead();
     void localeOfWhatPeopleRead_data();
     void localeOfWhatPeopleRead();
     void filters_data();
@@ -131,7 +136,10 @@ Result BatchTest::launch(const QStringList &args, const QStringList &env)
     }
     Result r;
     r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.errors = QString::fromUtf8(p.readAllStandardError());
+    for (const QString &line : QString::fromUtf8(p.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (kFileLine.match(line).hasMatch()) r.files << line.mid(int(strlen("velmora-ven111-batch: ")));
+        else r.errors += line + QLatin1Char('\n');
+    }
     r.output = p.readAllStandardOutput();
     return r;
 }
@@ -340,6 +348,14 @@ void BatchTest::failedRunLeavesNoFile()
     QCOMPARE(r.output, QByteArray());    // standard output: the CSV went to --output, or nowhere
 
     QCOMPARE(namesIn(out), left);        // no scratch file either
+    // Each older file replaced or removed is named, in the options' order.
+    QStringList said;
+    for (const QString &name : {"march.csv", "march.pdf", "march.xlsx"}) {
+        const QString path = QDir(out).filePath(name);
+        if (status == 0) said << QStringLiteral("substituído: %1 (de uma execução anterior)").arg(path);
+        else if (!left.contains(name)) said << QStringLiteral("removido: %1 (de uma execução anterior)").arg(path);
+    }
+    QCOMPARE(r.files, said);
     QCOMPARE(namesIn(ro), roBefore);
     QCOMPARE(digests(QFileInfo(m_db).path()), database);
     if (status == 0) {
@@ -403,9 +419,10 @@ void BatchTest::defaultDatabase()
     QCOMPARE(r.output, fileBytes(QStringLiteral(VELMORA_BATCH_EXPECTED "/march.csv")));
 }
 
-// The database is read, never written: no -wal, -shm or journal appears beside it, and what a
-// writer has committed to its log is in the report.
-void BatchTest::nothingAppearsBesideTheDatabase_data()
+// The database is read, never written: its file keeps its bytes, nothing appears beside a
+// rollback-journal database, and beside a WAL database at most the empty log and the index
+// every reader makes; what a writer has committed to its log is in the report.
+void BatchTest::databaseIsOnlyRead_data()
 {
     QTest::addColumn<QString>("journal");
     QTest::addColumn<bool>("writer");    // a connection holds the settlement in its log, not yet in the file
@@ -414,7 +431,7 @@ void BatchTest::nothingAppearsBesideTheDatabase_data()
     QTest::newRow("write-ahead log with a writer") << "WAL" << true;
 }
 
-void BatchTest::nothingAppearsBesideTheDatabase()
+void BatchTest::databaseIsOnlyRead()
 {
     QFETCH(QString, journal);
     QFETCH(bool, writer);
@@ -439,7 +456,13 @@ void BatchTest::nothingAppearsBesideTheDatabase()
         const Result r = run(kMarch, {}, db);
         QCOMPARE(r.errors, QString());
         QCOMPARE(r.status, 0);
-        QCOMPARE(namesIn(dir.path()), before);
+        QStringList after = namesIn(dir.path());
+        if (journal == "WAL" && !writer) {
+            QCOMPARE(after, (QStringList{"copy.db", "copy.db-shm", "copy.db-wal"}));
+            QCOMPARE(QFileInfo(db + "-wal").size(), 0);
+        } else {
+            QCOMPARE(after, before);
+        }
         QCOMPARE(fileBytes(db), file);
         const QStringList lines = QString::fromUtf8(r.output).split(QLatin1Char('\n'));
         QCOMPARE(lines.filter(QStringLiteral("DETAIL,10,")),
