@@ -3,6 +3,7 @@
 // database file left alone (nothing beside it), the PDF in the chosen locale, the
 // spreadsheet, and the same figures as the screen's own run.
 #include "BatchFixture.h"
+#include "BatchProcess.h"
 #include "../report/XlsxReader.h"
 
 #include "data/DataModule.h"
@@ -24,54 +25,12 @@
 
 namespace {
 
-struct Result {
-    int status = -1;
-    QByteArray output;      // the --output file, or standard output
-    QString errors;         // standard error, less the lines on the user's files
-    QStringList files;      // what the run says it did to the user's files, a line each
-};
-
-// The lines in which a run says what it did to a file at its paths (written, replaced, removed,
-// left alone).
-const QRegularExpression kFileLine(QStringLiteral("^velmora-ven111-batch: (gravado|substituído|removido|mantido): "));
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-// Every name in a folder, hidden ones included.
-QStringList namesIn(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
 QString pdfText(const QString &pdf)
 {
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     return text.waitForFinished(60000) ? QString::fromUtf8(text.readAllStandardOutput()) : QString();
 }
-
-// The database files one copy of the fixture consists of, with their digests.
-QMap<QString, QByteArray> digests(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    for (const QString &name : namesIn(folder))
-        files.insert(name, QCryptographicHash::hash(fileBytes(QDir(folder).filePath(name)), QCryptographicHash::Sha256));
-    return files;
-}
-
-const QStringList kMarch{QStringLiteral("--user"), QStringLiteral("teste"), QStringLiteral("--company"), QStringLiteral("1"),
-                         QStringLiteral("--from"), QStringLiteral("2026-03-01"), QStringLiteral("--to"), QStringLiteral("2026-03-31")};
 
 } // namespace
 
@@ -121,27 +80,8 @@ void BatchTest::initTestCase()
 Result BatchTest::launch(const QStringList &args, const QStringList &env)
 {
     QProcess p;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.remove(QStringLiteral("QT_QPA_PLATFORM"));      // the program sets it itself
-    for (const QString &v : env) {
-        const int eq = v.indexOf(QLatin1Char('='));
-        if (eq < 0) e.remove(v);
-        else e.insert(v.left(eq), v.mid(eq + 1));
-    }
-    p.setProcessEnvironment(e);
-    p.start(QStringLiteral(VELMORA_BATCH_PROGRAM), args);
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-    }
-    Result r;
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    for (const QString &line : QString::fromUtf8(p.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        if (kFileLine.match(line).hasMatch()) r.files << line.mid(int(strlen("velmora-ven111-batch: ")));
-        else r.errors += line + QLatin1Char('\n');
-    }
-    r.output = p.readAllStandardOutput();
-    return r;
+    startBatch(p, args, env);
+    return finishBatch(p);
 }
 
 Result BatchTest::run(const QStringList &args, const QStringList &env, const QString &database)
