@@ -130,19 +130,19 @@ QString databaseUri(const QString &path)
     return uri.toString(QUrl::FullyEncoded);
 }
 
-void execOrFail(QSqlDatabase &db, const QString &sql)
+void execOrFail(QSqlDatabase &db, const QString &sql, const QString &path)
 {
     QSqlQuery q(db);
-    if (!q.exec(sql)) throw Exception(QStringLiteral("database %1: %2").arg(quoted(db.databaseName()), q.lastError().text()));
+    if (!q.exec(sql)) throw Exception(QStringLiteral("database %1: %2").arg(quoted(path), q.lastError().text()));
 }
 
 // The whole run reads one committed state: a read transaction, pinned by its first read of the
 // database file, held until the last output has been read. Only the session's own TEMP tables
 // are written inside it, which a read-only connection may do.
-void beginSnapshot(QSqlDatabase &db)
+void beginSnapshot(QSqlDatabase &db, const QString &path)
 {
-    execOrFail(db, QStringLiteral("BEGIN"));
-    execOrFail(db, QStringLiteral("SELECT count(*) FROM main.sqlite_master"));
+    execOrFail(db, QStringLiteral("BEGIN"), path);
+    execOrFail(db, QStringLiteral("SELECT count(*) FROM main.sqlite_master"), path);
 }
 
 QSqlDatabase openSession(const BatchOptions &o, bool defaultDatabase)
@@ -163,7 +163,7 @@ QSqlDatabase openSession(const BatchOptions &o, bool defaultDatabase)
     } catch (const std::exception &e) {
         throw Exception(QStringLiteral("database %1: %2").arg(path, QString::fromLocal8Bit(e.what())));
     }
-    beginSnapshot(db);
+    beginSnapshot(db, o.database);
     // The user and the company are the command line's: a refusal is an invalid filter.
     if (const QString problem = NordaErp::UserCompanyProblem(db, o.database, o.user, o.company); !problem.isEmpty()) {
         printError(problem);
@@ -252,7 +252,7 @@ private:
     void endSnapshot()
     {
         QSqlDatabase db = QSqlDatabase::database(QLatin1String(kConnection), false);
-        execOrFail(db, QStringLiteral("COMMIT"));
+        execOrFail(db, QStringLiteral("COMMIT"), m_o.database);
     }
 
     void chooseCompany()
