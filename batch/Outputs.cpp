@@ -309,7 +309,10 @@ void BatchOutputs::say(const QString &text) const { writeAll(bytes(m_prefix + te
 void BatchOutputs::sweep(File &f)
 {
     const QString prefix = QLatin1Char('.') + f.name + QLatin1Char('.');
-    const QStringList entries = QDir(f.folder).entryList({prefix + QLatin1Char('*')}, QDir::AllEntries | QDir::Hidden | QDir::System);
+    // Compared as text: a name may hold the wildcards of a name filter.
+    const QStringList entries = QDir(f.folder)
+                                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                                    .filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(prefix)));
     QStringList tags;
     for (const QString &entry : entries) {
         const QRegularExpressionMatch m = leftoverName().match(entry.mid(prefix.size()));
