@@ -352,7 +352,10 @@ void BatchOutputs::Open()
             throw Exception(QStringLiteral("--%1: %2 is not a folder (for %3)").arg(f.option, quoted(QFileInfo(f.given).path()), quoted(f.given)));
         sweep(f);
         // Hidden, and not ending in the target's extension: no reader takes it for an output.
-        for (;;) {
+        for (int attempt = 0;; ++attempt) {
+            if (attempt == 100)
+                throw Exception(QStringLiteral("--%1: no lock file can be made in folder %2 (for %3)")
+                                    .arg(f.option, quoted(QFileInfo(f.given).path()), quoted(f.given)));
             const QString tag = newTag();
             const QString lock = QStringLiteral(".%1.%2.lock").arg(f.name, tag);
             const QString scratch = QStringLiteral(".%1.%2.part").arg(f.name, tag);
@@ -361,10 +364,21 @@ void BatchOutputs::Open()
             if (lockFd < 0)
                 throw Exception(QStringLiteral("--%1: cannot write in folder %2 (for %3): %4")
                                     .arg(f.option, quoted(QFileInfo(f.given).path()), quoted(f.given), errorText(errno)));
+            // Between its making and its locking, a sweeping run may take the lock file for a
+            // dead run's and remove it: then it is made again under another tag. (A file system
+            // without locks has no sweeping either.)
+            const int refused = ::flock(lockFd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+            struct stat byFd, byName;
+            const bool named = ::fstat(lockFd, &byFd) == 0
+                            && ::fstatat(f.folderFd, bytes(lock).c_str(), &byName, AT_SYMLINK_NOFOLLOW) == 0
+                            && byFd.st_dev == byName.st_dev && byFd.st_ino == byName.st_ino;
+            if (refused == EWOULDBLOCK || !named) {
+                ::close(lockFd);
+                continue;
+            }
             f.lockFd = lockFd;
             f.lockName = bytes(lock);
             f.lock = QDir(f.folder).filePath(lock);
-            ::flock(lockFd, LOCK_EX | LOCK_NB);
             const int scratchFd = ::openat(f.folderFd, bytes(scratch).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (scratchFd < 0)
                 throw Exception(QStringLiteral("--%1: cannot write in folder %2 (for %3): %4")

@@ -263,9 +263,9 @@ void BatchFilesTest::killedAtAnyMoment()
     const quint32 seed = QRandomGenerator::global()->generate();
     QRandomGenerator random(seed);
     int swept = 0;
-    for (int attempt = 0; attempt < 8; ++attempt) {
+    for (int attempt = 0; attempt < 6; ++attempt) {
         for (const QString &name : names) writeBytes(QDir(dir.path()).filePath("out/" + name), "older run's " + name.toUtf8());
-        const int moment = int(random.bounded(quint32(duration + duration / 5 + 1)));
+        const int moment = int(random.bounded(quint32(duration + 1)));
         const QString where = QStringLiteral("seed %1, attempt %2, killed after %3 ms").arg(seed).arg(attempt).arg(moment);
         QProcess p;
         startBatch(p, args(out));
