@@ -5,66 +5,288 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+using File = BatchOutputs::File;
+using Identity = BatchOutputs::Identity;
+
 QString quoted(const QString &path) { return QLatin1Char('\'') + path + QLatin1Char('\''); }
+QString errorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+std::string bytes(const QString &text) { return QFile::encodeName(text).toStdString(); }
 
-// Paths the signal handler removes; set before the handlers are installed, unchanged while they are.
-const std::vector<std::string> *g_signalPaths = nullptr;
-const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-extern "C" void removeOutputsAndDie(int signal)
+Identity identityOf(const struct stat &st)
 {
-    if (const std::vector<std::string> *paths = g_signalPaths)
-        for (const std::string &p : *paths) ::unlink(p.c_str());
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
+    Identity id;
+    id.exists = true;
+    id.regular = S_ISREG(st.st_mode);
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.size = st.st_size;
+    id.modified = st.st_mtim;
+    return id;
+}
+
+bool sameFile(const struct stat &st, const Identity &id)
+{
+    return id.exists && st.st_dev == id.device && st.st_ino == id.inode && st.st_size == id.size
+        && st.st_mtim.tv_sec == id.modified.tv_sec && st.st_mtim.tv_nsec == id.modified.tv_nsec;
+}
+
+// A signal that ends the process: the run stops and withdraws its files. Faults come back to
+// the handler that was there before (a sanitizer's, or the default) once the files are gone.
+const int kStops[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU};
+const int kFaults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+// Read by the signal handler; set before the handlers are installed, changed only while the
+// stops are blocked.
+const std::vector<File> *g_files = nullptr;
+volatile sig_atomic_t g_withdrawn = 0;
+struct sigaction g_previous[NSIG];
+bool g_installed[NSIG];
+
+void writeAll(const std::string &text)
+{
+    const char *p = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(STDERR_FILENO, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        p += n;
+        left -= size_t(n);
+    }
+}
+
+enum class Outcome { Nothing, RemovedOlder, RemovedOwn, KeptChanged, NotRemoved };
+
+// Removes the scratch file, then at the target the file this run put there or the older file it
+// saw at its start, if either still stands unchanged, then the lock. Async-signal-safe: the
+// signal handler runs it too. The folder's lock keeps another run's rename out of the gap
+// between the look and the removal.
+Outcome withdraw(const File &f, int *error)
+{
+    if (!f.problem.isEmpty() || f.folderFd < 0) return Outcome::Nothing;
+    if (!f.scratchName.empty() && !f.committed) ::unlinkat(f.folderFd, f.scratchName.c_str(), 0);
+    Outcome outcome = Outcome::Nothing;
+    ::flock(f.folderFd, LOCK_EX);
+    struct stat st;
+    if (::fstatat(f.folderFd, f.targetName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        const bool own = f.committed && st.st_dev == f.written.device && st.st_ino == f.written.inode;
+        const bool older = !f.committed && f.start.regular && sameFile(st, f.start);
+        if (own || older) {
+            if (::unlinkat(f.folderFd, f.targetName.c_str(), 0) == 0) {
+                outcome = own ? Outcome::RemovedOwn : Outcome::RemovedOlder;
+            } else {
+                *error = errno;
+                outcome = Outcome::NotRemoved;
+            }
+        } else {
+            outcome = Outcome::KeptChanged;
+        }
+    }
+    ::flock(f.folderFd, LOCK_UN);
+    if (!f.lockName.empty()) ::unlinkat(f.folderFd, f.lockName.c_str(), 0);
+    return outcome;
+}
+
+void withdrawAll()
+{
+    const std::vector<File> *files = g_files;
+    if (!files || g_withdrawn) return;
+    g_withdrawn = 1;
+    for (const File &f : *files) {
+        int error = 0;
+        switch (withdraw(f, &error)) {
+        case Outcome::RemovedOlder: writeAll(f.removedOlder); break;
+        case Outcome::RemovedOwn: writeAll(f.removedOwn); break;
+        case Outcome::KeptChanged: writeAll(f.keptChanged); break;
+        case Outcome::NotRemoved: writeAll(f.notRemoved); break;
+        case Outcome::Nothing: break;
+        }
+    }
+}
+
+bool isFault(int signal)
+{
+    for (int s : kFaults)
+        if (s == signal) return true;
+    return false;
+}
+
+extern "C" void onSignal(int signal, siginfo_t *info, void *)
+{
+    const int saved = errno;
+    withdrawAll();
+    ::sigaction(signal, &g_previous[signal], nullptr);
+    errno = saved;
+    // A fault raised by an instruction happens again on return, now to the earlier handler.
+    if (isFault(signal) && info && info->si_code > 0) return;
+    ::raise(signal);
+}
+
+extern "C" void onExit() { withdrawAll(); }
+
+// Stops wait while the files and what the handler knows of them change.
+class BlockStops {
+public:
+    BlockStops()
+    {
+        sigset_t stops;
+        sigemptyset(&stops);
+        for (int s : kStops) sigaddset(&stops, s);
+        ::sigprocmask(SIG_BLOCK, &stops, &m_previous);
+    }
+    ~BlockStops() { ::sigprocmask(SIG_SETMASK, &m_previous, nullptr); }
+    BlockStops(const BlockStops &) = delete;
+    BlockStops &operator=(const BlockStops &) = delete;
+
+private:
+    sigset_t m_previous;
+};
+
+void arm(const std::vector<File> *files)
+{
+    g_withdrawn = 0;
+    g_files = files;
+    static bool atExit = std::atexit(onExit) == 0;
+    (void)atExit;
+    struct sigaction action {};
+    action.sa_sigaction = onSignal;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    for (int s : kStops) sigaddset(&action.sa_mask, s);
+    auto install = [&](int s) {
+        struct sigaction previous {};
+        ::sigaction(s, nullptr, &previous);
+        // A signal ignored at start (nohup) stays ignored.
+        if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN) return;
+        g_previous[s] = previous;
+        g_installed[s] = ::sigaction(s, &action, nullptr) == 0;
+    };
+    for (int s : kStops) install(s);
+    for (int s : kFaults) install(s);
+    // A file grown past the size limit is a write error of the run, not a silent death.
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void disarm()
+{
+    for (int s = 1; s < NSIG; ++s)
+        if (g_installed[s]) {
+            ::sigaction(s, &g_previous[s], nullptr);
+            g_installed[s] = false;
+        }
+    g_files = nullptr;
 }
 
 // The permissions a new file gets from this process (0666 less the umask).
-QFileDevice::Permissions newFilePermissions()
+mode_t newFileMode()
 {
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    const mode_t mode = 0666 & ~mask;
-    QFileDevice::Permissions p;
-    if (mode & S_IRUSR) p |= QFileDevice::ReadOwner | QFileDevice::ReadUser;
-    if (mode & S_IWUSR) p |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
-    if (mode & S_IRGRP) p |= QFileDevice::ReadGroup;
-    if (mode & S_IWGRP) p |= QFileDevice::WriteGroup;
-    if (mode & S_IROTH) p |= QFileDevice::ReadOther;
-    if (mode & S_IWOTH) p |= QFileDevice::WriteOther;
-    return p;
+    return 0666 & ~mask;
 }
 
-bool sameFile(const QString &a, const QString &b)
+QString folderKey(const QString &folder)
 {
-    const QFileInfo x(a), y(b);
-    if (x.exists() && y.exists()) return x.canonicalFilePath() == y.canonicalFilePath();
-    return x.absoluteFilePath() == y.absoluteFilePath();
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(folder) : canonical;
+}
+
+// A run's tag: letters and digits only, so that a name parses back to one target.
+const QRegularExpression &leftoverName()
+{
+    static const QRegularExpression re(QStringLiteral("^([A-Za-z0-9]{6})\\.(part|lock)(\\..*)?$"));
+    return re;
+}
+
+QString newTag()
+{
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString tag;
+    for (int i = 0; i < 6; ++i) tag += QLatin1Char(kChars[QRandomGenerator::system()->bounded(int(sizeof kChars - 1))]);
+    return tag;
 }
 
 } // namespace
 
-BatchOutputs::BatchOutputs(const QList<QPair<QString, QString>> &files, const QString &database) : m_database(database)
+BatchOutputs::BatchOutputs(const QList<QPair<QString, QString>> &files, const QString &database, const QString &prefix)
+    : m_prefix(prefix)
 {
+    // The database's files, by every name SQLite may give them and by identity: they may not
+    // exist yet.
+    struct DatabaseFile {
+        QString path;
+        QString suffix;
+    };
+    std::vector<DatabaseFile> names;
+    std::vector<std::pair<Identity, QString>> identities;
+    const QFileInfo db(database);
+    QStringList bases{db.absoluteFilePath(), QDir(folderKey(db.absolutePath())).filePath(db.fileName())};
+    if (const QString c = db.canonicalFilePath(); !c.isEmpty()) bases << c;
+    for (const QString &base : bases)
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
+            names.push_back({base + suffix, suffix});
+            struct stat st;
+            if (::stat(QFile::encodeName(base + suffix).constData(), &st) == 0) identities.emplace_back(identityOf(st), suffix);
+        }
+
     for (const auto &[option, path] : files) {
         File f;
         f.option = option;
         f.given = path;
         const QFileInfo info(path);
-        // A link is followed to its file, as the report engine does.
-        f.target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
-        m_files.push_back(f);
+        f.folder = info.absolutePath();
+        f.name = info.fileName();
+        f.targetName = bytes(f.name);
+        f.folderFd = ::open(QFile::encodeName(f.folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat st;
+        if (f.folderFd >= 0 && !f.name.isEmpty() && ::fstatat(f.folderFd, f.targetName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            f.start = identityOf(st);
+        const QString key = QDir(folderKey(f.folder)).filePath(f.name);
+
+        if (f.start.exists && S_ISLNK(st.st_mode)) {
+            f.problem = QStringLiteral("--%1: %2 is a symbolic link (to %3); name the file itself: a link is never followed or replaced")
+                            .arg(option, quoted(path), quoted(info.symLinkTarget()));
+        }
+        for (const DatabaseFile &d : names)
+            if (f.problem.isEmpty() && key == d.path)
+                f.problem = d.suffix.isEmpty() ? QStringLiteral("--%1: %2 is the database the report reads").arg(option, quoted(path))
+                                               : QStringLiteral("--%1: %2 is the database's %3 file; the database's files are never outputs")
+                                                     .arg(option, quoted(path), d.suffix);
+        for (const auto &[id, suffix] : identities)
+            if (f.problem.isEmpty() && f.start.exists && f.start.device == id.device && f.start.inode == id.inode)
+                f.problem = suffix.isEmpty() ? QStringLiteral("--%1: %2 is the database the report reads").arg(option, quoted(path))
+                                             : QStringLiteral("--%1: %2 is the database's %3 file; the database's files are never outputs")
+                                                   .arg(option, quoted(path), suffix);
+        if (f.problem.isEmpty() && (f.name.isEmpty() || (f.start.exists && S_ISDIR(st.st_mode))))
+            f.problem = QStringLiteral("--%1: %2 is a folder; name a file in it").arg(option, quoted(path));
+        if (f.problem.isEmpty() && f.start.exists && !f.start.regular)
+            f.problem = QStringLiteral("--%1: %2 is not a regular file").arg(option, quoted(path));
+        for (const File &other : m_files) {
+            const bool sameName = QDir(folderKey(other.folder)).filePath(other.name) == key;
+            const bool sameInode = f.start.exists && other.start.exists && f.start.device == other.start.device
+                                && f.start.inode == other.start.inode;
+            if (f.problem.isEmpty() && (sameName || sameInode))
+                f.problem = QStringLiteral("--%1 and --%2 name the same file %3").arg(other.option, option, quoted(path));
+        }
+        const QString line = m_prefix + QStringLiteral("%1: ") + path + QStringLiteral(" (%2)\n");
+        f.removedOlder = bytes(line.arg(QStringLiteral("removido"), QStringLiteral("de uma execução anterior")));
+        f.removedOwn = bytes(line.arg(QStringLiteral("removido"), QStringLiteral("gravado por esta execução, que não terminou")));
+        f.keptChanged = bytes(line.arg(QStringLiteral("mantido"), QStringLiteral("não é desta execução: apareceu ou mudou durante ela")));
+        f.notRemoved = bytes(m_prefix + QStringLiteral("--%1: %2 could not be removed\n").arg(option, quoted(path)));
+        m_files.push_back(std::move(f));
     }
 }
 
@@ -75,57 +297,98 @@ BatchOutputs::~BatchOutputs()
 
 QString BatchOutputs::Problem() const
 {
-    for (size_t i = 0; i < m_files.size(); ++i) {
-        const File &f = m_files[i];
-        const QFileInfo info(f.target);
-        if (info.isDir()) return QStringLiteral("--%1: %2 is a folder; name a file in it").arg(f.option, quoted(f.given));
-        if (info.exists() && !info.isFile())
-            return QStringLiteral("--%1: %2 is not a regular file").arg(f.option, quoted(f.given));
-        if (sameFile(f.target, m_database))
-            return QStringLiteral("--%1: %2 is the database the report reads").arg(f.option, quoted(f.given));
-        for (size_t j = 0; j < i; ++j)
-            if (sameFile(f.target, m_files[j].target))
-                return QStringLiteral("--%1 and --%2 name the same file %3").arg(m_files[j].option, f.option, quoted(f.given));
-    }
+    for (const File &f : m_files)
+        if (!f.problem.isEmpty()) return f.problem;
     return {};
+}
+
+void BatchOutputs::say(const QString &text) const { writeAll(bytes(m_prefix + text + QLatin1Char('\n'))); }
+
+// Leftovers of runs at this path: a run holds its lock file locked until it ends, and makes it
+// before its scratch file; a tag whose lock is free, or gone, belongs to no running run.
+void BatchOutputs::sweep(File &f)
+{
+    const QString prefix = QLatin1Char('.') + f.name + QLatin1Char('.');
+    // Compared as text: a name may hold the wildcards of a name filter.
+    const QStringList entries = QDir(f.folder)
+                                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                                    .filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(prefix)));
+    QStringList tags;
+    for (const QString &entry : entries) {
+        const QRegularExpressionMatch m = leftoverName().match(entry.mid(prefix.size()));
+        if (m.hasMatch() && !tags.contains(m.captured(1))) tags << m.captured(1);
+    }
+    const QString shown = QFileInfo(f.given).path();
+    for (const QString &tag : tags) {
+        const std::string lock = bytes(prefix + tag + QStringLiteral(".lock"));
+        const int fd = ::openat(f.folderFd, lock.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        const bool free = fd >= 0 ? ::flock(fd, LOCK_EX | LOCK_NB) == 0 : errno == ENOENT;
+        if (free) {
+            for (const QString &entry : entries)
+                if (entry.startsWith(prefix + tag + QStringLiteral(".part"))
+                    && ::unlinkat(f.folderFd, bytes(entry).c_str(), 0) == 0)
+                    say(QStringLiteral("removido: %1 (arquivo temporário de uma execução interrompida)").arg(QDir(shown).filePath(entry)));
+            if (fd >= 0 && ::unlinkat(f.folderFd, lock.c_str(), 0) == 0)
+                say(QStringLiteral("removido: %1 (arquivo temporário de uma execução interrompida)")
+                        .arg(QDir(shown).filePath(prefix + tag + QStringLiteral(".lock"))));
+        }
+        if (fd >= 0) ::close(fd);
+    }
 }
 
 void BatchOutputs::Open()
 {
-    // A stop that comes while the scratch files are being made waits until the handlers can
-    // remove them.
-    sigset_t stops, previous;
-    sigemptyset(&stops);
-    for (int s : kSignals) sigaddset(&stops, s);
-    sigprocmask(SIG_BLOCK, &stops, &previous);
-    struct Unblock {
-        sigset_t &previous;
-        ~Unblock() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
-    } unblock{previous};
-    // The handlers are armed whatever happens: a stop already waiting comes as soon as the mask
-    // is lifted, and the scratch files made so far must go with it.
-    try {
-        for (File &f : m_files) {
-            const QFileInfo target(f.target);
-            const QFileInfo folder(target.absolutePath());
-            if (!folder.exists())
-                throw Exception(QStringLiteral("--%1: folder %2 does not exist (for %3)").arg(f.option, quoted(folder.filePath()), quoted(f.given)));
-            if (!folder.isDir())
-                throw Exception(QStringLiteral("--%1: %2 is not a folder (for %3)").arg(f.option, quoted(folder.filePath()), quoted(f.given)));
-            // Hidden and not ending in the target's extension: no reader takes it for an output.
-            QTemporaryFile scratch(QDir(folder.filePath()).filePath(QStringLiteral(".%1.XXXXXX.part").arg(target.fileName())));
-            scratch.setAutoRemove(false);
-            if (!scratch.open())
+    BlockStops block;
+    // The handlers are armed whatever happens: what was made so far goes with a stop.
+    struct Arm {
+        std::vector<File> *files;
+        ~Arm() { arm(files); }
+    } armed{&m_files};
+    for (File &f : m_files) {
+        const QFileInfo folder(f.folder);
+        if (!folder.exists())
+            throw Exception(QStringLiteral("--%1: folder %2 does not exist (for %3)").arg(f.option, quoted(QFileInfo(f.given).path()), quoted(f.given)));
+        if (!folder.isDir() || f.folderFd < 0)
+            throw Exception(QStringLiteral("--%1: %2 is not a folder (for %3)").arg(f.option, quoted(QFileInfo(f.given).path()), quoted(f.given)));
+        sweep(f);
+        // Hidden, and not ending in the target's extension: no reader takes it for an output.
+        for (int attempt = 0;; ++attempt) {
+            if (attempt == 100)
+                throw Exception(QStringLiteral("--%1: no lock file can be made in folder %2 (for %3)")
+                                    .arg(f.option, quoted(QFileInfo(f.given).path()), quoted(f.given)));
+            const QString tag = newTag();
+            const QString lock = QStringLiteral(".%1.%2.lock").arg(f.name, tag);
+            const QString scratch = QStringLiteral(".%1.%2.part").arg(f.name, tag);
+            const int lockFd = ::openat(f.folderFd, bytes(lock).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (lockFd < 0 && errno == EEXIST) continue;
+            if (lockFd < 0)
                 throw Exception(QStringLiteral("--%1: cannot write in folder %2 (for %3): %4")
-                                    .arg(f.option, quoted(folder.filePath()), quoted(f.given), scratch.errorString()));
-            f.scratch = scratch.fileName();
-            scratch.close();
+                                    .arg(f.option, quoted(QFileInfo(f.given).path()), quoted(f.given), errorText(errno)));
+            // Between its making and its locking, a sweeping run may take the lock file for a
+            // dead run's and remove it: then it is made again under another tag. (A file system
+            // without locks has no sweeping either.)
+            const int refused = ::flock(lockFd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+            struct stat byFd, byName;
+            const bool named = ::fstat(lockFd, &byFd) == 0
+                            && ::fstatat(f.folderFd, bytes(lock).c_str(), &byName, AT_SYMLINK_NOFOLLOW) == 0
+                            && byFd.st_dev == byName.st_dev && byFd.st_ino == byName.st_ino;
+            if (refused == EWOULDBLOCK || !named) {
+                ::close(lockFd);
+                continue;
+            }
+            f.lockFd = lockFd;
+            f.lockName = bytes(lock);
+            f.lock = QDir(f.folder).filePath(lock);
+            const int scratchFd = ::openat(f.folderFd, bytes(scratch).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (scratchFd < 0)
+                throw Exception(QStringLiteral("--%1: cannot write in folder %2 (for %3): %4")
+                                    .arg(f.option, quoted(QFileInfo(f.given).path()), quoted(f.given), errorText(errno)));
+            ::close(scratchFd);
+            f.scratchName = bytes(scratch);
+            f.scratch = QDir(f.folder).filePath(scratch);
+            break;
         }
-    } catch (...) {
-        armSignals();
-        throw;
     }
-    armSignals();
 }
 
 QString BatchOutputs::Scratch(const QString &option) const
@@ -137,67 +400,80 @@ QString BatchOutputs::Scratch(const QString &option) const
 
 void BatchOutputs::Commit()
 {
+    const mode_t newMode = newFileMode();
     for (File &f : m_files) {
         // The new file gets the old one's permissions, or those of any new file of this process.
-        const QFileInfo old(f.target);
-        QFile::setPermissions(f.scratch, old.exists() ? QFile::permissions(f.target) : newFilePermissions());
+        struct stat old;
+        const bool hadFile = ::fstatat(f.folderFd, f.targetName.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
+        ::fchmodat(f.folderFd, f.scratchName.c_str(), hadFile ? old.st_mode & 07777 : newMode, 0);
         // On disk before it takes the name: a crash leaves the old file or the whole new one.
-        const QByteArray scratch = QFile::encodeName(f.scratch);
-        const int fd = ::open(scratch.constData(), O_RDONLY | O_CLOEXEC);
-        const bool synced = fd >= 0 && ::fsync(fd) == 0;
+        const int fd = ::openat(f.folderFd, f.scratchName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        int error = fd < 0 ? errno : 0;
+        if (fd >= 0 && ::fsync(fd) != 0) error = errno;
         if (fd >= 0) ::close(fd);
-        if (!synced || std::rename(scratch.constData(), QFile::encodeName(f.target).constData()) != 0) {
-            throw Exception(QStringLiteral("--%1: the new file cannot be put in place at %2: %3")
-                                .arg(f.option, quoted(f.given), QString::fromLocal8Bit(std::strerror(errno))));
+        bool replaced = false, seenAtStart = false;
+        if (error == 0) {
+            BlockStops block;
+            ::flock(f.folderFd, LOCK_EX);
+            struct stat before, mine;
+            replaced = ::fstatat(f.folderFd, f.targetName.c_str(), &before, AT_SYMLINK_NOFOLLOW) == 0;
+            seenAtStart = replaced && sameFile(before, f.start);
+            if (::fstatat(f.folderFd, f.scratchName.c_str(), &mine, AT_SYMLINK_NOFOLLOW) != 0
+                || ::renameat(f.folderFd, f.scratchName.c_str(), f.folderFd, f.targetName.c_str()) != 0) {
+                error = errno;
+            } else {
+                f.written = identityOf(mine);
+                f.committed = true;
+            }
+            ::flock(f.folderFd, LOCK_UN);
         }
-        f.committed = true;
+        if (error != 0)
+            throw Exception(QStringLiteral("--%1: the new file cannot be put in place at %2: %3").arg(f.option, quoted(f.given), errorText(error)));
+        // The rename itself on disk.
+        if (::fsync(f.folderFd) != 0)
+            throw Exception(QStringLiteral("--%1: folder %2 cannot be synced after %3 was put in place: %4")
+                                .arg(f.option, quoted(QFileInfo(f.given).path()), quoted(f.given), errorText(errno)));
+        if (!replaced) say(QStringLiteral("gravado: %1").arg(f.given));
+        else if (seenAtStart) say(QStringLiteral("substituído: %1 (de uma execução anterior)").arg(f.given));
+        else say(QStringLiteral("substituído: %1 (apareceu durante esta execução)").arg(f.given));
     }
 }
 
 void BatchOutputs::Keep()
 {
-    disarmSignals();
-    m_done = true;
-}
-
-QStringList BatchOutputs::Discard()
-{
-    disarmSignals();
-    QStringList notes;
+    BlockStops block;
+    disarm();
     for (File &f : m_files) {
-        if (!f.scratch.isEmpty() && !f.committed) QFile::remove(f.scratch);
-        const QFileInfo old(f.target);
-        // Only a file is removed, never a folder, a device or the database.
-        if (!old.isFile() || sameFile(f.target, m_database)) continue;
-        QFile file(f.target);
-        if (!file.remove())
-            notes << QStringLiteral("--%1: the older file %2 could not be removed (%3); it is not this run's")
-                         .arg(f.option, quoted(f.given), file.errorString());
+        if (f.lockFd >= 0) {
+            ::unlinkat(f.folderFd, f.lockName.c_str(), 0);
+            ::close(f.lockFd);
+            f.lockFd = -1;
+        }
+        if (f.folderFd >= 0) ::close(f.folderFd);
+        f.folderFd = -1;
     }
     m_done = true;
-    return notes;
 }
 
-void BatchOutputs::armSignals()
+void BatchOutputs::Discard()
 {
-    m_signalPaths.clear();
-    // Targets are files or missing (Problem refuses the rest); one missing now may be committed
-    // by the time a stop comes.
-    for (const File &f : m_files) {
-        m_signalPaths.push_back(QFile::encodeName(f.scratch).toStdString());
-        if (!sameFile(f.target, m_database)) m_signalPaths.push_back(QFile::encodeName(f.target).toStdString());
+    if (m_done) return;
+    BlockStops block;
+    disarm();
+    for (File &f : m_files) {
+        int error = 0;
+        switch (withdraw(f, &error)) {
+        case Outcome::RemovedOlder: say(QStringLiteral("removido: %1 (de uma execução anterior)").arg(f.given)); break;
+        case Outcome::RemovedOwn: say(QStringLiteral("removido: %1 (gravado por esta execução, que não terminou)").arg(f.given)); break;
+        case Outcome::KeptChanged: say(QStringLiteral("mantido: %1 (não é desta execução: apareceu ou mudou durante ela)").arg(f.given)); break;
+        case Outcome::NotRemoved:
+            say(QStringLiteral("--%1: %2 could not be removed (%3)").arg(f.option, quoted(f.given), errorText(error)));
+            break;
+        case Outcome::Nothing: break;
+        }
+        if (f.lockFd >= 0) ::close(f.lockFd);
+        if (f.folderFd >= 0) ::close(f.folderFd);
+        f.lockFd = f.folderFd = -1;
     }
-    g_signalPaths = &m_signalPaths;
-    struct sigaction action {};
-    action.sa_handler = removeOutputsAndDie;
-    sigemptyset(&action.sa_mask);
-    for (int s : kSignals) sigaddset(&action.sa_mask, s);
-    for (int s : kSignals) sigaction(s, &action, nullptr);
-}
-
-void BatchOutputs::disarmSignals()
-{
-    if (!g_signalPaths) return;
-    for (int s : kSignals) std::signal(s, SIG_DFL);
-    g_signalPaths = nullptr;
+    m_done = true;
 }

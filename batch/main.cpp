@@ -112,29 +112,37 @@ void writeSessionRows(QSqlDatabase &db, const BatchOptions &o)
     }
 }
 
-// Opened read-only, and so that nothing appears beside the file: a read-only connection to a
-// WAL database makes its -wal and -shm files and cannot remove them. Without a writer (no -wal
-// beside it) the file is read as immutable, which needs neither; with one, its log holds
-// committed rows the file lacks, so they are read through the writer's own -wal and -shm. A
-// rollback-journal database creates nothing when read and keeps its locks.
+// Opened read-only, with the locks every reader takes, never as immutable: a writer may commit
+// and checkpoint while the run reads. A read-only connection to a WAL database makes its -wal
+// and -shm files when they are missing and leaves them, as every reader does; they belong to
+// the database and are never removed.
 QString databaseUri(const QString &path)
 {
     const QFileInfo file(path);
     const QString log = file.absoluteFilePath() + QStringLiteral("-wal");
     const QString index = file.absoluteFilePath() + QStringLiteral("-shm");
-    const bool hasLog = QFileInfo::exists(log), hasIndex = QFileInfo::exists(index);
-    if (hasLog && !hasIndex && QFileInfo(log).size() > 0)
+    if (QFileInfo::exists(log) && !QFileInfo::exists(index) && QFileInfo(log).size() > 0)
         throw Exception(QStringLiteral("database %1 has a write-ahead log %2 without its index %3 (a writer stopped "
                                        "abruptly): open the database once with the ERP so that it takes the log in")
                             .arg(quoted(path), quoted(log), quoted(index)));
-    QFile header(path);
-    QByteArray bytes;
-    if (header.open(QIODevice::ReadOnly)) bytes = header.read(20);
-    // Bytes 18 and 19 of the header are 2 in a WAL database.
-    const bool wal = bytes.size() == 20 && bytes.at(18) == 2 && bytes.at(19) == 2;
     QUrl uri = QUrl::fromLocalFile(file.absoluteFilePath());
-    uri.setQuery(wal && !(hasLog && hasIndex) ? QStringLiteral("mode=ro&immutable=1") : QStringLiteral("mode=ro"));
+    uri.setQuery(QStringLiteral("mode=ro"));
     return uri.toString(QUrl::FullyEncoded);
+}
+
+void execOrFail(QSqlDatabase &db, const QString &sql, const QString &path)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql)) throw Exception(QStringLiteral("database %1: %2").arg(quoted(path), q.lastError().text()));
+}
+
+// The whole run reads one committed state: a read transaction, pinned by its first read of the
+// database file, held until the last output has been read. Only the session's own TEMP tables
+// are written inside it, which a read-only connection may do.
+void beginSnapshot(QSqlDatabase &db, const QString &path)
+{
+    execOrFail(db, QStringLiteral("BEGIN"), path);
+    execOrFail(db, QStringLiteral("SELECT count(*) FROM main.sqlite_master"), path);
 }
 
 QSqlDatabase openSession(const BatchOptions &o, bool defaultDatabase)
@@ -155,6 +163,7 @@ QSqlDatabase openSession(const BatchOptions &o, bool defaultDatabase)
     } catch (const std::exception &e) {
         throw Exception(QStringLiteral("database %1: %2").arg(path, QString::fromLocal8Bit(e.what())));
     }
+    beginSnapshot(db, o.database);
     // The user and the company are the command line's: a refusal is an invalid filter.
     if (const QString problem = NordaErp::UserCompanyProblem(db, o.database, o.user, o.company); !problem.isEmpty()) {
         printError(problem);
@@ -234,11 +243,18 @@ public:
         }
         if (!m_o.xlsx.isEmpty()) writeSpreadsheet();
         if (!m_o.explain.isEmpty()) writeExplain();
+        endSnapshot();
         m_progress.Clear();
         return csv.Csv();
     }
 
 private:
+    void endSnapshot()
+    {
+        QSqlDatabase db = QSqlDatabase::database(QLatin1String(kConnection), false);
+        execOrFail(db, QStringLiteral("COMMIT"), m_o.database);
+    }
+
     void chooseCompany()
     {
         QComboBox *box = m_form->cmbEmpresa;
@@ -316,14 +332,14 @@ bool deliver(const BatchOptions &o, BatchOutputs &outputs, const QByteArray &csv
         outputs.Commit();
     } catch (const Exception &e) {
         printError(e.Message());
-        for (const QString &note : outputs.Discard()) printError(note);
+        outputs.Discard();
         return false;
     }
     if (o.output.isEmpty()) {
         // Standard output is the last output: when it fails, the files go too.
         if (std::fwrite(csv.constData(), 1, size_t(csv.size()), stdout) != size_t(csv.size()) || std::fflush(stdout) != 0) {
             printError(QStringLiteral("standard output cannot be written: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
-            for (const QString &note : outputs.Discard()) printError(note);
+            outputs.Discard();
             return false;
         }
     }
@@ -360,10 +376,10 @@ int main(int argc, char **argv)
     }
 
     // From here the files of this run are known: whatever fails, none of them is left.
-    BatchOutputs outputs(cli.Outputs(), cli.Database());
+    BatchOutputs outputs(cli.Outputs(), cli.Database(), QStringLiteral("velmora-ven111-batch: "));
     auto fail = [&](int status, const QString &message) {
         if (!message.isEmpty()) printError(message);
-        for (const QString &note : outputs.Discard()) printError(note);
+        outputs.Discard();
         return status;
     };
     if (const QString problem = outputs.Problem(); !problem.isEmpty()) return fail(Invalid, problem);

@@ -3,6 +3,7 @@
 // database file left alone (nothing beside it), the PDF in the chosen locale, the
 // spreadsheet, and the same figures as the screen's own run.
 #include "BatchFixture.h"
+#include "BatchProcess.h"
 #include "../report/XlsxReader.h"
 
 #include "data/DataModule.h"
@@ -24,49 +25,12 @@
 
 namespace {
 
-struct Result {
-    int status = -1;
-    QByteArray output;      // the --output file, or standard output
-    QString errors;         // standard error
-};
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-// Every name in a folder, hidden ones included.
-QStringList namesIn(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
 QString pdfText(const QString &pdf)
 {
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     return text.waitForFinished(60000) ? QString::fromUtf8(text.readAllStandardOutput()) : QString();
 }
-
-// The database files one copy of the fixture consists of, with their digests.
-QMap<QString, QByteArray> digests(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    for (const QString &name : namesIn(folder))
-        files.insert(name, QCryptographicHash::hash(fileBytes(QDir(folder).filePath(name)), QCryptographicHash::Sha256));
-    return files;
-}
-
-const QStringList kMarch{QStringLiteral("--user"), QStringLiteral("teste"), QStringLiteral("--company"), QStringLiteral("1"),
-                         QStringLiteral("--from"), QStringLiteral("2026-03-01"), QStringLiteral("--to"), QStringLiteral("2026-03-31")};
 
 } // namespace
 
@@ -83,8 +47,8 @@ private slots:
     void failedRunLeavesNoFile();
     void stoppedRunLeavesNoFile();
     void defaultDatabase();
-    void nothingAppearsBesideTheDatabase_data();
-    void nothingAppearsBesideTheDatabase();
+    void databaseIsOnlyRead_data();
+    void databaseIsOnlyRead();
     void localeOfWhatPeopleRead_data();
     void localeOfWhatPeopleRead();
     void filters_data();
@@ -116,24 +80,8 @@ void BatchTest::initTestCase()
 Result BatchTest::launch(const QStringList &args, const QStringList &env)
 {
     QProcess p;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.remove(QStringLiteral("QT_QPA_PLATFORM"));      // the program sets it itself
-    for (const QString &v : env) {
-        const int eq = v.indexOf(QLatin1Char('='));
-        if (eq < 0) e.remove(v);
-        else e.insert(v.left(eq), v.mid(eq + 1));
-    }
-    p.setProcessEnvironment(e);
-    p.start(QStringLiteral(VELMORA_BATCH_PROGRAM), args);
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-    }
-    Result r;
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.errors = QString::fromUtf8(p.readAllStandardError());
-    r.output = p.readAllStandardOutput();
-    return r;
+    startBatch(p, args, env);
+    return finishBatch(p);
 }
 
 Result BatchTest::run(const QStringList &args, const QStringList &env, const QString &database)
@@ -340,6 +288,14 @@ void BatchTest::failedRunLeavesNoFile()
     QCOMPARE(r.output, QByteArray());    // standard output: the CSV went to --output, or nowhere
 
     QCOMPARE(namesIn(out), left);        // no scratch file either
+    // Each older file replaced or removed is named, in the options' order.
+    QStringList said;
+    for (const QString &name : {"march.csv", "march.pdf", "march.xlsx"}) {
+        const QString path = QDir(out).filePath(name);
+        if (status == 0) said << QStringLiteral("substituído: %1 (de uma execução anterior)").arg(path);
+        else if (!left.contains(name)) said << QStringLiteral("removido: %1 (de uma execução anterior)").arg(path);
+    }
+    QCOMPARE(r.files, said);
     QCOMPARE(namesIn(ro), roBefore);
     QCOMPARE(digests(QFileInfo(m_db).path()), database);
     if (status == 0) {
@@ -403,9 +359,10 @@ void BatchTest::defaultDatabase()
     QCOMPARE(r.output, fileBytes(QStringLiteral(VELMORA_BATCH_EXPECTED "/march.csv")));
 }
 
-// The database is read, never written: no -wal, -shm or journal appears beside it, and what a
-// writer has committed to its log is in the report.
-void BatchTest::nothingAppearsBesideTheDatabase_data()
+// The database is read, never written: its file keeps its bytes, nothing appears beside a
+// rollback-journal database, and beside a WAL database at most the empty log and the index
+// every reader makes; what a writer has committed to its log is in the report.
+void BatchTest::databaseIsOnlyRead_data()
 {
     QTest::addColumn<QString>("journal");
     QTest::addColumn<bool>("writer");    // a connection holds the settlement in its log, not yet in the file
@@ -414,7 +371,7 @@ void BatchTest::nothingAppearsBesideTheDatabase_data()
     QTest::newRow("write-ahead log with a writer") << "WAL" << true;
 }
 
-void BatchTest::nothingAppearsBesideTheDatabase()
+void BatchTest::databaseIsOnlyRead()
 {
     QFETCH(QString, journal);
     QFETCH(bool, writer);
@@ -439,7 +396,13 @@ void BatchTest::nothingAppearsBesideTheDatabase()
         const Result r = run(kMarch, {}, db);
         QCOMPARE(r.errors, QString());
         QCOMPARE(r.status, 0);
-        QCOMPARE(namesIn(dir.path()), before);
+        QStringList after = namesIn(dir.path());
+        if (journal == "WAL" && !writer) {
+            QCOMPARE(after, (QStringList{"copy.db", "copy.db-shm", "copy.db-wal"}));
+            QCOMPARE(QFileInfo(db + "-wal").size(), 0);
+        } else {
+            QCOMPARE(after, before);
+        }
         QCOMPARE(fileBytes(db), file);
         const QStringList lines = QString::fromUtf8(r.output).split(QLatin1Char('\n'));
         QCOMPARE(lines.filter(QStringLiteral("DETAIL,10,")),
