@@ -195,6 +195,7 @@ void TWorkbook::ClearSheet(int sheet)
     Sheet &s = m_sheets.at(size_t(sheet));
     s.widths.clear();
     s.frozenRow = s.frozenCol = 0;
+    s.printRepeatRows = -1;
     std::fill(std::begin(s.filter), std::end(s.filter), -1);
     if (s.lastRow < 0) return;
     for (size_t i = 0; i < m_sheets.size(); ++i)
@@ -305,6 +306,11 @@ void TWorkbook::FreezePanes(int sheet, int row, int col)
     s.frozenCol = std::clamp(col, 0, int(LXW_COL_MAX) - 1);
 }
 
+void TWorkbook::SetPrintLandscapeFitWidth(int sheet, int repeatRows)
+{
+    m_sheets.at(size_t(sheet)).printRepeatRows = std::clamp(repeatRows, 0, int(LXW_ROW_MAX));
+}
+
 void TWorkbook::SetAutoFilter(int sheet, int firstRow, int firstCol, int lastRow, int lastCol)
 {
     Sheet &s = m_sheets.at(size_t(sheet));
@@ -326,6 +332,14 @@ void TWorkbook::SaveAs(const QString &fileName)
         const Sheet &s = m_sheets[i];
         if (s.frozenRow > 0 || s.frozenCol > 0)
             XlsxWriter().worksheet_freeze_panes(p.sheets[i], lxw_row_t(s.frozenRow), lxw_col_t(s.frozenCol));
+        if (s.printRepeatRows >= 0) {
+            const TXlsxWriterLibrary &x = XlsxWriter();
+            constexpr uint8_t kA4 = 9;
+            x.worksheet_set_landscape(p.sheets[i]);
+            x.worksheet_set_paper(p.sheets[i], kA4);
+            x.worksheet_fit_to_pages(p.sheets[i], 1, 0);
+            if (s.printRepeatRows > 0) check(x.worksheet_repeat_rows(p.sheets[i], 0, lxw_row_t(s.printRepeatRows - 1)));
+        }
         if (s.filter[0] >= 0)
             check(XlsxWriter().worksheet_autofilter(p.sheets[i], lxw_row_t(s.filter[0]), lxw_col_t(s.filter[1]),
                                                     lxw_row_t(s.filter[2]), lxw_col_t(s.filter[3])));

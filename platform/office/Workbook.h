@@ -71,6 +71,9 @@ public:
     void SetColumnWidth(int sheet, int col, double width);
     // Rows above `row` and columns left of `col` stay in view while the rest scrolls.
     void FreezePanes(int sheet, int row, int col);
+    // Printed on A4 landscape, all columns on the width of a page, rows up to `repeatRows`
+    // (exclusive) again at the top of every page.
+    void SetPrintLandscapeFitWidth(int sheet, int repeatRows);
     // A filter button on each column of the first row of the range.
     void SetAutoFilter(int sheet, int firstRow, int firstCol, int lastRow, int lastCol);
 
@@ -83,6 +86,7 @@ private:
         QString name;
         std::vector<double> widths;
         int frozenRow = 0, frozenCol = 0;
+        int printRepeatRows = -1;   // -1: the application's default page set-up
         int filter[4] = {-1, -1, -1, -1};
         int lastRow = -1;
     };

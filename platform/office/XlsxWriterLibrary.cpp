@@ -41,6 +41,10 @@ TXlsxWriterLibrary load()
     VM_RESOLVE(worksheet_set_row_opt);
     VM_RESOLVE(worksheet_freeze_panes);
     VM_RESOLVE(worksheet_autofilter);
+    VM_RESOLVE(worksheet_set_landscape);
+    VM_RESOLVE(worksheet_set_paper);
+    VM_RESOLVE(worksheet_fit_to_pages);
+    VM_RESOLVE(worksheet_repeat_rows);
     VM_RESOLVE(lxw_strerror);
 #undef VM_RESOLVE
     return lib;

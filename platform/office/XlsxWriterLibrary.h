@@ -23,6 +23,10 @@ struct TXlsxWriterLibrary {
     decltype(&::worksheet_set_row_opt) worksheet_set_row_opt;
     decltype(&::worksheet_freeze_panes) worksheet_freeze_panes;
     decltype(&::worksheet_autofilter) worksheet_autofilter;
+    decltype(&::worksheet_set_landscape) worksheet_set_landscape;
+    decltype(&::worksheet_set_paper) worksheet_set_paper;
+    decltype(&::worksheet_fit_to_pages) worksheet_fit_to_pages;
+    decltype(&::worksheet_repeat_rows) worksheet_repeat_rows;
     decltype(&::lxw_strerror) lxw_strerror;
 };
 

@@ -240,6 +240,9 @@ struct TVen111Workbook::Run {
                 Cell &k = line.cells[size_t(c)];
                 k.kind = Cell::Text;
                 k.text = QString::fromUtf8(kindText(kind));
+                TCellStyle look;
+                look.bold = bold;
+                k.style = bold ? style(look) : -1;
                 continue;
             }
             line.cells[size_t(c)] = cellOf(element(kColumns[size_t(c)].byLine[kind]), bold);
@@ -397,6 +400,8 @@ void TVen111Workbook::SaveAs(const QString &fileName)
     if (!r.complete) throw Exception(QStringLiteral("VEN111: o relatório não chegou ao \"Total Geral:\"; a planilha não foi gravada."));
     for (int c = 0; c < kColumnCount; ++c) r.book.SetColumnWidth(0, c, r.widths[size_t(c)] + 2);
     r.book.FreezePanes(0, kFirstLineRow, 0);
+    // On paper as on the report's page: landscape, every column, the headings on every page.
+    r.book.SetPrintLandscapeFitWidth(0, kFirstLineRow);
     r.book.SetAutoFilter(0, kHeadingRow, 0, r.row - 1, kColumnCount - 1);
     r.book.SaveAs(fileName);
 }
