@@ -13,6 +13,8 @@
 #include "reports/ven111/Ven111Workbook.h"
 #include "tests/batch/BatchFixture.h"
 #include "tests/support/ErpFixture.h"
+#include "tests/support/PrintedFigures.h"
+#include "tests/support/ShownWindows.h"
 #include "tests/support/ViewerPoint.h"
 
 #include <QContextMenuEvent>
@@ -150,18 +152,9 @@ int placesOf(const QString &format)
 }
 
 // pt_BR text of a number of the workbook with `places` decimals.
-QString brazilian(const QString &number, int places)
+QString printedText(const QString &number, int places)
 {
-    QString digits = TDecimal::FromDouble(number.toDouble()).ToText(places), sign;
-    if (digits.startsWith(QLatin1Char('-'))) {
-        sign = QStringLiteral("-");
-        digits.remove(0, 1);
-    }
-    const int dot = digits.indexOf(QLatin1Char('.'));
-    QString whole = dot < 0 ? digits : digits.left(dot);
-    const QString fraction = dot < 0 ? QString() : QLatin1Char(',') + digits.mid(dot + 1);
-    for (int i = whole.size() - 3; i > 0; i -= 3) whole.insert(i, QLatin1Char('.'));
-    return sign + whole + fraction;
+    return brazilian(TDecimal::FromDouble(number.toDouble()).ToText(places));
 }
 
 // One line of the report as "kind|team|agent|table|rate|seven figures", from the CSV ...
@@ -252,68 +245,6 @@ BatchResult runBatch(const QStringList &arguments)
     r.err = p.readAllStandardError();
     return r;
 }
-
-// ---------------------------------------------------------------- screens
-
-template <typename T> T *child(QWidget *window, const char *name)
-{
-    T *w = window ? window->findChild<T *>(QLatin1String(name)) : nullptr;
-    if (!w) qWarning("no %s in %s", name, window ? qPrintable(window->objectName()) : "(no window)");
-    return w;
-}
-
-QWidget *visibleWindow(const QString &name)
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == name && w->isVisible()) return w;
-    return nullptr;
-}
-
-void shoot(QWidget *w, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("VELMORA_SHOTS");
-    if (folder.isEmpty() || !w) return;
-    QDir().mkpath(folder);
-    w->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
-// Every window the application shows: a message box is read and answered as `answer` says
-// (its default button otherwise); a window named in `on` gets its turn once it is up.
-class Windows : public QObject {
-public:
-    Windows() { qApp->installEventFilter(this); }
-    ~Windows() override { qApp->removeEventFilter(this); }
-
-    QStringList boxes;
-    QMap<QString, QMessageBox::StandardButton> answer;    // by the box's first line
-    QMap<QString, std::function<void(QWidget *)>> on;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::Show) return false;
-        auto *w = qobject_cast<QWidget *>(watched);
-        if (!w || !w->isWindow()) return false;
-        QPointer<QWidget> window(w);
-        if (auto *box = qobject_cast<QMessageBox *>(w)) {
-            boxes << box->text();
-            const QString first = box->text().section(QRegularExpression(QStringLiteral("[\r\n]")), 0, 0).trimmed();
-            const auto button = answer.value(first, QMessageBox::NoButton);
-            QTimer::singleShot(0, this, [window, button] {
-                auto *b = qobject_cast<QMessageBox *>(window.data());
-                if (!b) return;
-                if (QAbstractButton *chosen = button != QMessageBox::NoButton ? b->button(button) : b->defaultButton()) chosen->click();
-                else b->close();
-            });
-        } else if (on.contains(w->objectName())) {
-            const auto turn = on.value(w->objectName());
-            QTimer::singleShot(0, this, [window, turn] {
-                if (window) turn(window);
-            });
-        }
-        return false;
-    }
-};
 
 } // namespace
 
@@ -422,7 +353,7 @@ void Ven111WorkbookTest::holdsThePrintedFigures()
         }
         for (int c : {ColQtdFat, ColPesoFat, ColValorFat, ColQtdRec, ColPesoRec, ColValorRec, ColRate, ColComissao}) {
             const XCell cell = s.rows.value(row).value(c);
-            if (!cell.text.isEmpty()) sheetPrinted << brazilian(cell.text, placesOf(cell.format));
+            if (!cell.text.isEmpty()) sheetPrinted << printedText(cell.text, placesOf(cell.format));
         }
     }
     QVERIFY(resumo > kFirstLineRow);
