@@ -44,7 +44,7 @@ QString dateProblem(const QString &text)
 QString fileProblem(const QString &text) { return text.isEmpty() ? QStringLiteral("no file named") : QString(); }
 
 const QString kOutput = QStringLiteral("output"), kPdf = QStringLiteral("pdf"), kXlsx = QStringLiteral("xlsx"),
-              kExplain = QStringLiteral("explain");
+              kReportXlsx = QStringLiteral("report-xlsx"), kExplain = QStringLiteral("explain");
 
 std::vector<CommandOption> batchOptions()
 {
@@ -64,6 +64,10 @@ std::vector<CommandOption> batchOptions()
         {kOutput, file, QStringLiteral("Write the CSV here instead of standard output."), {}, fileProblem},
         {kPdf, file, QStringLiteral("Write the printed report as PDF."), {}, fileProblem},
         {kXlsx, file, QStringLiteral("Write the form's spreadsheet of the detail rows."), {}, fileProblem},
+        {kReportXlsx, file,
+         QStringLiteral("Write the printed report as a workbook: its lines, subtotals, summary and grand total, every "
+                        "figure the number the PDF prints."),
+         {}, fileProblem},
         {kExplain, file,
          QStringLiteral("Write, as CSV, every invoice item and ledger entry behind the report's figures, under the keys "
                         "of its DETAIL line, with its figures unrounded."),
@@ -85,7 +89,7 @@ BatchCommandLine::BatchCommandLine()
                   "Runs report VEN111 with the screen's filters and checks, and writes what it prints as CSV, and\n"
                   "the same run as PDF, as the form's spreadsheet and as the rows behind its figures.\n"
                   "Every file is written beside its target and put in place only when the whole run succeeded.\n"
-                  "A run that fails leaves none of --output, --pdf, --xlsx, --explain: a file an earlier run left at one of\n"
+                  "A run that fails leaves none of --output, --pdf, --xlsx, --report-xlsx, --explain: a file an earlier run left at one of\n"
                   "those paths is removed, so that it cannot pass for this run's. Standard output gets the CSV only\n"
                   "on success. A command line that cannot be read touches no file.\n"
                   "Exit status: 0 report written; 1 database, file or other error; 2 invalid option or filter;\n"
@@ -104,7 +108,7 @@ OptionTable::Outcome BatchCommandLine::Read(const QStringList &arguments)
 QList<QPair<QString, QString>> BatchCommandLine::Outputs() const
 {
     QList<QPair<QString, QString>> files;
-    for (const QString &option : {kOutput, kPdf, kXlsx, kExplain})
+    for (const QString &option : {kOutput, kPdf, kXlsx, kReportXlsx, kExplain})
         if (m_table.IsSet(option) && !m_table.Value(option).isEmpty()) files.append({option, m_table.Value(option)});
     return files;
 }
@@ -136,6 +140,7 @@ bool BatchCommandLine::Check()
     o.output = m_table.Value(kOutput);
     o.pdf = m_table.Value(kPdf);
     o.xlsx = m_table.Value(kXlsx);
+    o.reportXlsx = m_table.Value(kReportXlsx);
     o.explain = m_table.Value(kExplain);
     o.locale = m_table.Value(QStringLiteral("locale"));
     return true;

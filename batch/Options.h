@@ -19,6 +19,7 @@ struct BatchOptions {
     QString output;     // empty: standard output
     QString pdf;
     QString xlsx;
+    QString reportXlsx; // the printed report as a workbook
     QString explain;    // the rows behind the report's figures, as CSV
     QString locale;     // what a person reads: the PDF, the spreadsheet's texts
 };
@@ -30,7 +31,7 @@ public:
     // The options and the files they name, as far as the command line can be read. Error: the
     // arguments cannot be read (unknown option, a value missing); nothing is known then.
     OptionTable::Outcome Read(const QStringList &arguments);
-    // The files the command line names (--output, --pdf, --xlsx, --explain), once read: option and path.
+    // The files the command line names (--output, --pdf, --xlsx, --report-xlsx, --explain), once read: option and path.
     QList<QPair<QString, QString>> Outputs() const;
     // The database, once read: --database, or velmora-host's demo database.
     QString Database() const;

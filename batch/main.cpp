@@ -18,6 +18,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/HostHandle.h"
 #include "reports/ven111/U_RComissoesFaturamentoLiquidacao.h"
+#include "reports/ven111/Ven111Workbook.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -35,6 +36,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -212,6 +214,9 @@ public:
 
         m_form = new TF_RComissoesFaturamentoLiquidacao(Application()->Owner());
         ReportCsv csv(m_form);
+        // Follows the same generation of the pages as the CSV.
+        std::optional<TVen111Workbook> workbook;
+        if (!m_o.reportXlsx.isEmpty()) workbook.emplace(m_form);
         m_form->FormShow(m_form);
         chooseCompany();
         m_form->mmEquipe->setPlainText(m_o.teams.join(QLatin1Char('\n')));
@@ -242,6 +247,7 @@ public:
             m_form->ppRelatorio.Generate();
         }
         if (!m_o.xlsx.isEmpty()) writeSpreadsheet();
+        if (workbook) writeReportWorkbook(*workbook);
         if (!m_o.explain.isEmpty()) writeExplain();
         endSnapshot();
         m_progress.Clear();
@@ -280,6 +286,16 @@ private:
         if (!m_lastMessage.isEmpty() || QFileInfo(scratch).size() == 0)
             throw Exception(QStringLiteral("--xlsx: %1 cannot be written: %2")
                                 .arg(quoted(m_o.xlsx), m_form->ErroExportacao.isEmpty() ? m_lastMessage : m_form->ErroExportacao));
+    }
+
+    void writeReportWorkbook(TVen111Workbook &workbook)
+    {
+        m_progress.Show(QStringLiteral("Gravando a planilha do relatório..."));
+        try {
+            workbook.SaveAs(m_outputs.Scratch(QStringLiteral("report-xlsx")));
+        } catch (const Exception &e) {
+            throw Exception(QStringLiteral("--report-xlsx: %1 cannot be written: %2").arg(quoted(m_o.reportXlsx), e.Message()));
+        }
     }
 
     // The rows behind the run's figures, read with the run's own parameters while its scratch

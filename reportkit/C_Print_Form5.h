@@ -102,9 +102,10 @@ protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Opens a written workbook with the desktop's handler or the office suite.
+    void AbrirPlanilha(const QString &FileName);
 
 private:
-    void AbrirPlanilha(const QString &FileName);
     void AbrirPlanilhaExcel(const QString &FileName);
     void AbrirPlanilhaOpenOffice(const QString &FileName);
     void VisualizaProtegido(QObject *Sender);

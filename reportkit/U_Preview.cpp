@@ -9,10 +9,12 @@
 #include "ui_U_Preview.h"
 
 #include <QAbstractItemView>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMetaMethod>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QStyle>
 #include <algorithm>
 
@@ -56,7 +58,10 @@ TF_Preview::TF_Preview(QWidget *owner) : QDialog(owner), ui(std::make_unique<Ui:
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    ExportarPlanilha1 = new QAction(QStringLiteral("Exportar planilha do relatório…"), this);
+    ExportarPlanilha1->setObjectName(QStringLiteral("ExportarPlanilha1"));
     PopupMenu1->addAction(Detalhar1);
+    PopupMenu1->addAction(ExportarPlanilha1);
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N4"));
     PopupMenu1->addAction(Imprime1);
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N1"));
@@ -83,6 +88,7 @@ TF_Preview::TF_Preview(QWidget *owner) : QDialog(owner), ui(std::make_unique<Ui:
     ConnectGuarded(Zoom1, &QAction::triggered, this, [this] { Zoom1Click(); });
     ConnectGuarded(Sair1, &QAction::triggered, this, [this] { Sair1Click(); });
     ConnectGuarded(Detalhar1, &QAction::triggered, this, [this] { Detalhar1Click(); });
+    ConnectGuarded(ExportarPlanilha1, &QAction::triggered, this, [this] { ExportarPlanilha1Click(); });
     connect(ppViewer1, &TPageViewer::TagDoubleClicked, this, [this](const QVariant &tag) {
         Application()->Guard(ppViewer1, [&] { ppViewer1TagDoubleClicked(tag); });
     });
@@ -129,6 +135,7 @@ void TF_Preview::FormShow()
     Executed = false;
     // A window whose owner cannot explain a line offers nothing to explain.
     Detalhar1->setVisible(OwnerExplains());
+    ExportarPlanilha1->setVisible(OwnerExports());
     // The viewer starts at page width by itself: no zoom change here.
     const QSignalBlocker block(AdrockComboBox1);
     AdrockComboBox1->setCurrentIndex(0);
@@ -260,6 +267,28 @@ void TF_Preview::Detalhar1Click()
     if (tag.isValid() && OwnerExplains()) emit Detalhar(tag);
 }
 
+bool TF_Preview::OwnerExports() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&TF_Preview::ExportarPlanilha));
+}
+
+void TF_Preview::ExportarPlanilha1Click()
+{
+    if (!OwnerExports()) return;
+    // The toolkit's own dialog, the same on every desktop; it asks before replacing a file.
+    QFileDialog dialog(this, QStringLiteral("Exportar planilha do relatório"),
+                       QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    dialog.setObjectName(QStringLiteral("SaveDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(QStringLiteral("Pasta de trabalho do Excel (*.xlsx)"));
+    dialog.setDefaultSuffix(QStringLiteral("xlsx"));
+    dialog.selectFile(QStringLiteral("VEN111.xlsx"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    ppViewer1->FinishGeneration();
+    emit ExportarPlanilha(dialog.selectedFiles().constFirst());
+}
+
 void TF_Preview::ppViewer1TagDoubleClicked(const QVariant &tag)
 {
     if (OwnerExplains()) emit Detalhar(tag);
@@ -271,6 +300,7 @@ void TF_Preview::contextMenuEvent(QContextMenuEvent *event)
     // line stands for something; the key keeps working afterwards.
     Detalhar1->setVisible(OwnerExplains());
     Detalhar1->setEnabled(ppViewer1->ClickedTag().isValid());
+    ExportarPlanilha1->setVisible(OwnerExports());
     PopupMenu1->exec(event->globalPos());
     Detalhar1->setEnabled(true);
 }

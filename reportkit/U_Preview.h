@@ -49,6 +49,9 @@ public:
     // Asks the owner for the rows behind the line last clicked (Ctrl+D); shown only when the
     // owner listens to Detalhar.
     QAction *Detalhar1;
+    // "Exportar planilha do relatório…": asks for a file and hands it to the owner; shown only
+    // when the owner listens to ExportarPlanilha.
+    QAction *ExportarPlanilha1;
     QAction *Imprime1;
     QAction *Irparapgina1;
     QAction *Zoom1;
@@ -73,12 +76,16 @@ public slots:
     void Zoom1Click();
     void Sair1Click();
     void Detalhar1Click();
+    void ExportarPlanilha1Click();
     void ppViewer1TagDoubleClicked(const QVariant &tag);
 
 signals:
     // The user asks what stands behind a printed line (double click, "Detalhar" or Ctrl+D):
     // `tag` is what the line's band stands for. Lines that stand for nothing never ask.
     void Detalhar(const QVariant &tag);
+    // The user asks for the report as a workbook, to be written to `fileName` (chosen and
+    // confirmed in the file dialog); every page is laid out by then.
+    void ExportarPlanilha(const QString &fileName);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -89,6 +96,7 @@ protected:
 private:
     bool MenuShortcut(const QKeySequence &keys) const;   // one of PopupMenu1's keys
     bool OwnerExplains() const;
+    bool OwnerExports() const;
 
     std::unique_ptr<Ui::U_Preview> ui;
 };

@@ -10,6 +10,7 @@
 
 #include "XlsxWriterLibrary.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -85,6 +86,7 @@ struct TWorkbook::Pending {
     std::vector<lxw_worksheet *> sheets;
     lxw_format *date = nullptr;
     lxw_format *dateTime = nullptr;
+    std::vector<lxw_format *> styles;
     QStringEncoder utf8{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
     QByteArray text;    // reused for every string cell
 
@@ -111,6 +113,21 @@ struct TWorkbook::Pending {
         if (!ws) throw Exception(QStringLiteral("Nome de planilha inválido: \"%1\"").arg(name));
         sheets.push_back(ws);
         return ws;
+    }
+
+    void addStyle(const TCellStyle &style)
+    {
+        const TXlsxWriterLibrary &x = XlsxWriter();
+        lxw_format *f = x.workbook_add_format(wb);
+        if (!f) throw Exception(QStringLiteral("Não foi possível criar a planilha."));
+        if (!style.numberFormat.isEmpty()) x.format_set_num_format(f, style.numberFormat.toUtf8().constData());
+        if (style.bold) x.format_set_bold(f);
+        if (style.italic) x.format_set_italic(f);
+        if (style.points > 0) x.format_set_font_size(f, style.points);
+        static const uint8_t aligns[] = {LXW_ALIGN_NONE, LXW_ALIGN_LEFT, LXW_ALIGN_CENTER, LXW_ALIGN_RIGHT,
+                                         LXW_ALIGN_CENTER_ACROSS};
+        if (style.align != TCellStyle::General) x.format_set_align(f, aligns[style.align]);
+        styles.push_back(f);
     }
 };
 
@@ -144,6 +161,7 @@ TWorkbook::Pending &TWorkbook::pending()
     p->dateTime = XlsxWriter().workbook_add_format(p->wb);
     XlsxWriter().format_set_num_format(p->dateTime, "dd/mm/yyyy hh:mm:ss");
     for (const Sheet &s : m_sheets) p->addSheet(s.name);
+    for (const TCellStyle &style : m_styles) p->addStyle(style);
     m_pending = std::move(p);
     return *m_pending;
 }
@@ -176,6 +194,9 @@ void TWorkbook::ClearSheet(int sheet)
 {
     Sheet &s = m_sheets.at(size_t(sheet));
     s.widths.clear();
+    s.frozenRow = s.frozenCol = 0;
+    s.printRepeatRows = -1;
+    std::fill(std::begin(s.filter), std::end(s.filter), -1);
     if (s.lastRow < 0) return;
     for (size_t i = 0; i < m_sheets.size(); ++i)
         if (int(i) != sheet && m_sheets[i].lastRow >= 0)
@@ -206,9 +227,39 @@ void check(lxw_error err)
 }
 }
 
-void TWorkbook::WriteNumber(int sheet, int row, int col, double value)
+int TWorkbook::AddStyle(const TCellStyle &style)
 {
-    check(XlsxWriter().worksheet_write_number(worksheetFor(sheet, row, col), lxw_row_t(row), lxw_col_t(col), value, nullptr));
+    if (m_pending) m_pending->addStyle(style);
+    m_styles.push_back(style);
+    return int(m_styles.size()) - 1;
+}
+
+lxw_format *TWorkbook::format(int style) const
+{
+    if (style < 0) return nullptr;
+    if (size_t(style) >= m_styles.size()) throw Exception(QStringLiteral("Estilo de célula inexistente: %1").arg(style));
+    return m_pending->styles[size_t(style)];
+}
+
+void TWorkbook::WriteNumber(int sheet, int row, int col, double value, int style)
+{
+    lxw_worksheet *ws = worksheetFor(sheet, row, col);
+    check(XlsxWriter().worksheet_write_number(ws, lxw_row_t(row), lxw_col_t(col), value, format(style)));
+}
+
+void TWorkbook::WriteBlank(int sheet, int row, int col, int style)
+{
+    lxw_worksheet *ws = worksheetFor(sheet, row, col);
+    check(XlsxWriter().worksheet_write_blank(ws, lxw_row_t(row), lxw_col_t(col), format(style)));
+}
+
+void TWorkbook::SetRowLevel(int sheet, int row, int level)
+{
+    if (level < 0 || level > 7) throw Exception(QStringLiteral("Nível de agrupamento fora de 0 a 7: %1").arg(level));
+    lxw_worksheet *ws = worksheetFor(sheet, row, 0);
+    lxw_row_col_options options{};
+    options.level = uint8_t(level);
+    check(XlsxWriter().worksheet_set_row_opt(ws, lxw_row_t(row), LXW_DEF_ROW_HEIGHT, nullptr, &options));
 }
 
 void TWorkbook::WriteDateTime(int sheet, int row, int col, const QDateTime &value)
@@ -227,10 +278,10 @@ void TWorkbook::WriteDate(int sheet, int row, int col, const QDate &value)
     check(XlsxWriter().worksheet_write_datetime(ws, lxw_row_t(row), lxw_col_t(col), &dt, m_pending->date));
 }
 
-void TWorkbook::WriteText(int sheet, int row, int col, const QString &value)
+void TWorkbook::WriteText(int sheet, int row, int col, const QString &value, int style)
 {
     lxw_worksheet *ws = worksheetFor(sheet, row, col);
-    check(XlsxWriter().worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(col), m_pending->toUtf8(value), nullptr));
+    check(XlsxWriter().worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(col), m_pending->toUtf8(value), format(style)));
 }
 
 double TWorkbook::ColumnWidth(int sheet, int col) const
@@ -248,6 +299,28 @@ void TWorkbook::SetColumnWidth(int sheet, int col, double width)
     s.widths[size_t(col)] = width;
 }
 
+void TWorkbook::FreezePanes(int sheet, int row, int col)
+{
+    Sheet &s = m_sheets.at(size_t(sheet));
+    s.frozenRow = std::clamp(row, 0, int(LXW_ROW_MAX) - 1);
+    s.frozenCol = std::clamp(col, 0, int(LXW_COL_MAX) - 1);
+}
+
+void TWorkbook::SetPrintLandscapeFitWidth(int sheet, int repeatRows)
+{
+    m_sheets.at(size_t(sheet)).printRepeatRows = std::clamp(repeatRows, 0, int(LXW_ROW_MAX));
+}
+
+void TWorkbook::SetAutoFilter(int sheet, int firstRow, int firstCol, int lastRow, int lastCol)
+{
+    Sheet &s = m_sheets.at(size_t(sheet));
+    if (firstRow < 0 || firstCol < 0 || lastRow < firstRow || lastCol < firstCol || lastRow >= int(LXW_ROW_MAX)
+        || lastCol >= int(LXW_COL_MAX))
+        throw Exception(QStringLiteral("Filtro fora dos limites da planilha."));
+    const int range[4] = {firstRow, firstCol, lastRow, lastCol};
+    std::copy(std::begin(range), std::end(range), std::begin(s.filter));
+}
+
 void TWorkbook::SaveAs(const QString &fileName)
 {
     const QFileInfo target = checkedTarget(fileName);
@@ -256,6 +329,20 @@ void TWorkbook::SaveAs(const QString &fileName)
         const std::vector<double> &widths = m_sheets[i].widths;
         for (size_t c = 0; c < widths.size(); ++c)
             if (widths[c] > 0) check(XlsxWriter().worksheet_set_column(p.sheets[i], lxw_col_t(c), lxw_col_t(c), widths[c], nullptr));
+        const Sheet &s = m_sheets[i];
+        if (s.frozenRow > 0 || s.frozenCol > 0)
+            XlsxWriter().worksheet_freeze_panes(p.sheets[i], lxw_row_t(s.frozenRow), lxw_col_t(s.frozenCol));
+        if (s.printRepeatRows >= 0) {
+            const TXlsxWriterLibrary &x = XlsxWriter();
+            constexpr uint8_t kA4 = 9;
+            x.worksheet_set_landscape(p.sheets[i]);
+            x.worksheet_set_paper(p.sheets[i], kA4);
+            x.worksheet_fit_to_pages(p.sheets[i], 1, 0);
+            if (s.printRepeatRows > 0) check(x.worksheet_repeat_rows(p.sheets[i], 0, lxw_row_t(s.printRepeatRows - 1)));
+        }
+        if (s.filter[0] >= 0)
+            check(XlsxWriter().worksheet_autofilter(p.sheets[i], lxw_row_t(s.filter[0]), lxw_col_t(s.filter[1]),
+                                                    lxw_row_t(s.filter[2]), lxw_col_t(s.filter[3])));
     }
     // Whatever happens now, the cells are spent: the next save starts from empty sheets.
     std::unique_ptr<Pending> built = std::move(m_pending);

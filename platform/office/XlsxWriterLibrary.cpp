@@ -29,10 +29,22 @@ TXlsxWriterLibrary load()
     VM_RESOLVE(workbook_close);
     VM_RESOLVE(lxw_workbook_free);
     VM_RESOLVE(format_set_num_format);
+    VM_RESOLVE(format_set_bold);
+    VM_RESOLVE(format_set_italic);
+    VM_RESOLVE(format_set_font_size);
+    VM_RESOLVE(format_set_align);
     VM_RESOLVE(worksheet_write_number);
     VM_RESOLVE(worksheet_write_string);
     VM_RESOLVE(worksheet_write_datetime);
+    VM_RESOLVE(worksheet_write_blank);
     VM_RESOLVE(worksheet_set_column);
+    VM_RESOLVE(worksheet_set_row_opt);
+    VM_RESOLVE(worksheet_freeze_panes);
+    VM_RESOLVE(worksheet_autofilter);
+    VM_RESOLVE(worksheet_set_landscape);
+    VM_RESOLVE(worksheet_set_paper);
+    VM_RESOLVE(worksheet_fit_to_pages);
+    VM_RESOLVE(worksheet_repeat_rows);
     VM_RESOLVE(lxw_strerror);
 #undef VM_RESOLVE
     return lib;

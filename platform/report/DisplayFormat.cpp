@@ -152,25 +152,55 @@ QString FormatFloat(const QString &format, double value)
     return FormatDecimal(format, TDecimal::FromDouble(value));
 }
 
+namespace {
+// The section a value prints in and the value rounded as that section rounds it: every road
+// from a figure to its printed text goes through here.
+struct Chosen {
+    const Section *section = nullptr;   // nullptr: the negative sign before the positive section
+    TDecimal rounded;
+    bool zero = false;                  // printed by the zero section
+};
+
+Chosen choose(const Parsed &f, const TDecimal &value)
+{
+    const Section &pos = f.pos;
+    // Zero after rounding uses the third section when there is one.
+    const TDecimal rounded = value.Rounded(pos.maxDec);
+    if (rounded.IsZero() && f.parts.size() >= 3 && !f.parts.at(2).isEmpty()) return {&f.zero, TDecimal(), true};
+    if (value.IsNegative() && !rounded.IsZero()) {
+        if (f.parts.size() >= 2 && !f.parts.at(1).isEmpty()) return {&f.neg, value.Rounded(f.neg.maxDec), false};
+        return {nullptr, rounded, false};
+    }
+    return {&pos, rounded, false};
+}
+}
+
 QString FormatDecimal(const QString &format, const TDecimal &value)
 {
     const Parsed &f = parsed(format);
-    const Section &pos = f.pos;
+    const Chosen c = choose(f, value);
+    if (!c.section) return QLatin1Char('-') + f.pos.prefix + digits(c.rounded, f.pos) + f.pos.suffix;
+    const Section &sec = *c.section;
+    if (!sec.hasDigits) return sec.prefix;
+    return sec.prefix + digits(c.rounded, sec) + sec.suffix;
+}
 
-    // Zero after rounding uses the third section when there is one.
-    const TDecimal rounded = value.Rounded(pos.maxDec);
-    if (rounded.IsZero() && f.parts.size() >= 3 && !f.parts.at(2).isEmpty()) {
-        const Section &zero = f.zero;
-        return zero.hasDigits ? zero.prefix + digits(TDecimal(), zero) + zero.suffix : zero.prefix;
-    }
-    if (value.IsNegative() && !rounded.IsZero()) {
-        if (f.parts.size() >= 2 && !f.parts.at(1).isEmpty()) {
-            const Section &neg = f.neg;
-            return neg.hasDigits ? neg.prefix + digits(value.Rounded(neg.maxDec), neg) + neg.suffix : neg.prefix;
-        }
-        return QLatin1Char('-') + pos.prefix + digits(rounded, pos) + pos.suffix;
-    }
-    if (!pos.hasDigits) return pos.prefix;
-    return pos.prefix + digits(rounded, pos) + pos.suffix;
+TFigure Figure(const QString &format, const TDecimal &value)
+{
+    const Parsed &f = parsed(format);
+    const Chosen c = choose(f, value);
+    const Section &sec = c.section ? *c.section : f.pos;
+    return {c.rounded, sec.maxDec, sec.grouping, sec.hasDigits};
+}
+
+TFigure FigureOfFloat(const QString &format, double value) { return Figure(format, TDecimal::FromDouble(value)); }
+
+QString SpreadsheetFormat(const QString &format)
+{
+    const Section &pos = parsed(format).pos;
+    QString code = pos.grouping ? QStringLiteral("#,##0") : QStringLiteral("0");
+    if (pos.maxDec > 0)
+        code += QLatin1Char('.') + QString(pos.minDec, QLatin1Char('0')) + QString(pos.maxDec - pos.minDec, QLatin1Char('#'));
+    return code;
 }
 }

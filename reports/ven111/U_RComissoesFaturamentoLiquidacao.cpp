@@ -16,6 +16,7 @@
 #include "reports/ven111/Ven111Detalhe.h"
 #include "reports/ven111/Ven111Queries.h"
 #include "reports/ven111/Ven111Report.h"
+#include "reports/ven111/Ven111Workbook.h"
 
 #include "ui_U_RComissoesFaturamentoLiquidacao.h"
 
@@ -329,11 +330,23 @@ void TF_RComissoesFaturamentoLiquidacao::B_VisualizaClick(QObject *Sender)
         connect(preview.get(), &TF_Preview::Detalhar, this, [this, p = preview.get()](const QVariant &tag) {
             Application()->Guard(p, [&] { Ven111Detalhe::Detalhar(p, Q_Relatorio->Params(), tag); });
         });
+        connect(preview.get(), &TF_Preview::ExportarPlanilha, this, [this, p = preview.get()](const QString &file) {
+            Application()->Guard(p, [&] { ExportarPlanilhaRelatorio(file); });
+        });
         preview->Execute(&ppRelatorio);
     } else {
         ppRelatorio.SetDeviceType(QStringLiteral("Printer"));
         ppRelatorio.Print();
     }
+}
+
+void TF_RComissoesFaturamentoLiquidacao::ExportarPlanilhaRelatorio(const QString &FileName)
+{
+    TVen111Workbook::Write(this, FileName);
+    if (MessageDlg(QStringLiteral("Exportação concluída! \r\nDeseja visualizar a planilha?"), TMsgDlgType::Confirmation,
+                   mbYes | mbNo, QStringLiteral(".:: Processo Concluído ::."))
+        == mrYes)
+        AbrirPlanilha(FileName);
 }
 
 // ---------------------------------------------------------------- band rules
@@ -359,5 +372,5 @@ void TF_RComissoesFaturamentoLiquidacao::ppSummaryBand2BeforePrint()
     const TDecimal comissao = ppDBCalcTotalComissao->DecimalValue();
     const TDecimal recebido = ppDBCalcTotalRecebido->DecimalValue();
     m_aliquotaGeral = recebido.IsZero() ? TDecimal() : TDecimal::MulDiv(comissao, 100, recebido, 2);
-    ppVariableAliquotaComissaoGeral->SetCaption(DisplayFormat::FormatDecimal(QStringLiteral("#,##0.00"), m_aliquotaGeral));
+    ppVariableAliquotaComissaoGeral->SetCaption(DisplayFormat::FormatDecimal(FormatoAliquotaGeral(), m_aliquotaGeral));
 }

@@ -59,6 +59,8 @@ public:
     QString v_equipes_cabecalho;
     // The overall rate the summary rule computed in the last run (2 places).
     TDecimal AliquotaComissaoGeral() const { return m_aliquotaGeral; }
+    // How the summary rule prints that rate.
+    static QString FormatoAliquotaGeral() { return QStringLiteral("#,##0.00"); }
 
     // A date box's date; null when the box is empty.
     static QDate DateOf(const TDateEdit *box);
@@ -74,6 +76,8 @@ public:
     void ppHeaderBand1BeforePrint();
     void ppDetailBand1BeforePrint();
     void ppSummaryBand2BeforePrint();
+    // The preview's "Exportar planilha do relatório…": the printed report as a workbook.
+    void ExportarPlanilhaRelatorio(const QString &FileName);
 
     // The report's run up to the opened queries (steps shared by preview, print and the
     // unattended run): the date checks, the team list, the parameters, the two queries.

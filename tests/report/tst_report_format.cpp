@@ -40,6 +40,38 @@ private slots:
         QCOMPARE(DisplayFormat::FormatFloat(format, value), text);
     }
 
+    // The number a figure stands for prints as that figure, in the places of its format: a
+    // spreadsheet cell holding it shows the page's digits.
+    void figureIsWhatPrints_data() { formatFloat_data(); }
+    void figureIsWhatPrints()
+    {
+        QFETCH(QString, format);
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        const DisplayFormat::TFigure f = DisplayFormat::FigureOfFloat(format, value);
+        QVERIFY(f.printsNumber);
+        QCOMPARE(DisplayFormat::FormatDecimal(format, f.value), text);
+        QVERIFY(f.value == f.value.Rounded(std::min(f.decimals, int(TDecimal::Places))));
+    }
+
+    void spreadsheetFormat_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("quantity") << "#,0.000;-#,0.000" << "#,##0.000";
+        QTest::newRow("value") << "#,0.00;-#,0.00" << "#,##0.00";
+        QTest::newRow("rate") << "#,##0.00" << "#,##0.00";
+        QTest::newRow("whole, no grouping") << "0" << "0";
+        QTest::newRow("optional places") << "0.0##" << "0.0##";
+        QTest::newRow("grouping asked before the digits") << "Total:,0" << "#,##0";
+    }
+    void spreadsheetFormat()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, code);
+        QCOMPARE(DisplayFormat::SpreadsheetFormat(format), code);
+    }
+
     // More digits than any number has: every one asked for is written; past the length a
     // report design can carry, the format is refused.
     void longFormats()

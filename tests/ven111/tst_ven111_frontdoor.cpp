@@ -10,6 +10,8 @@
 #include "reportkit/PageViewer.h"
 #include "platform/report/ReportDocument.h"
 #include "tests/support/ErpFixture.h"
+#include "tests/support/PrintedFigures.h"
+#include "tests/support/ShownWindows.h"
 #include "tests/support/ViewerPoint.h"
 
 #include <QComboBox>
@@ -35,80 +37,6 @@ namespace {
 
 const QString kRepresentanteInvalido =
     QStringLiteral("Representante Inválido! Não Cadastrado no Sistema ou não pertence a esta equipe!");
-
-template <typename T> T *child(QWidget *window, const char *name)
-{
-    T *w = window ? window->findChild<T *>(QLatin1String(name)) : nullptr;
-    if (!w) qWarning("no %s in %s", name, window ? qPrintable(window->objectName()) : "(no window)");
-    return w;
-}
-
-QWidget *visibleWindow(const QString &name)
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == name && w->isVisible()) return w;
-    return nullptr;
-}
-
-void shoot(QWidget *w, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("VELMORA_SHOTS");
-    if (folder.isEmpty() || !w) return;
-    QDir().mkpath(folder);
-    w->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
-// Watches every window the application shows. A message box is read and answered with its
-// default button, as a user pressing Enter would; a window named in `on` gets its turn once it
-// is up (the modal loop that shows it is then running).
-class Windows : public QObject {
-public:
-    Windows() { qApp->installEventFilter(this); }
-    ~Windows() override { qApp->removeEventFilter(this); }
-
-    QStringList boxes;
-    QMap<QString, std::function<void(QWidget *)>> on;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::Show) return false;
-        auto *w = qobject_cast<QWidget *>(watched);
-        if (!w || !w->isWindow()) return false;
-        QPointer<QWidget> window(w);
-        if (auto *box = qobject_cast<QMessageBox *>(w)) {
-            boxes << box->text();
-            QTimer::singleShot(0, this, [window] {
-                auto *b = qobject_cast<QMessageBox *>(window.data());
-                if (!b) return;
-                if (b->defaultButton()) b->defaultButton()->click();
-                else b->close();
-            });
-        } else if (on.contains(w->objectName())) {
-            const auto turn = on.value(w->objectName());
-            QTimer::singleShot(0, this, [window, turn] {
-                if (window) turn(window);
-            });
-        }
-        return false;
-    }
-};
-
-// A machine figure of the unattended run ("-1234567.5") as the report prints it in pt_BR.
-QString brazilian(const QString &machine)
-{
-    QString digits = machine, sign;
-    if (digits.startsWith(QLatin1Char('-'))) {
-        sign = QStringLiteral("-");
-        digits.remove(0, 1);
-    }
-    const int dot = digits.indexOf(QLatin1Char('.'));
-    QString whole = dot < 0 ? digits : digits.left(dot);
-    const QString fraction = dot < 0 ? QString() : QLatin1Char(',') + digits.mid(dot + 1);
-    for (int i = whole.size() - 3; i > 0; i -= 3) whole.insert(i, QLatin1Char('.'));
-    return sign + whole + fraction;
-}
-
 
 // A printed line of the report: where it lies and the figures it prints, left to right.
 struct PrintedLine {
