@@ -255,7 +255,9 @@ void BatchTest::usersAsTheDatabaseKnowsThem_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message");    // the whole of standard error
     QTest::newRow("consultant: company rights and a team, no employee row") << "consultor" << 0 << QString();
-    QTest::newRow("service account: company rights only") << "SERVICO" << 0 << QString();
+    // Known, so not refused; the report's own rules (its teams) give it nothing to print.
+    QTest::newRow("service account: company rights only, no team") << "SERVICO" << 3
+                                                                     << QString::fromUtf8("Não Existe Dados para Exibição\n");
     QTest::newRow("team only: no company rights") << "EQUIPE" << 2
         << "velmora-ven111-batch: --company: user EQUIPE may not work in company 1 (their companies: none)\n";
     QTest::newRow("unknown login") << "NINGUEM" << 2
