@@ -19,9 +19,33 @@ constexpr int kTitleBarFurniture = 160;
 // icon and buttons (within the screen).
 class TitledMessageBox : public QMessageBox {
 protected:
+    // The box sizes itself when shown and again whenever its layout, font or style changes: each
+    // time it is widened again.
     void showEvent(QShowEvent *event) override
     {
         QMessageBox::showEvent(event);
+        widen();
+    }
+    bool event(QEvent *event) override
+    {
+        const bool handled = QMessageBox::event(event);
+        switch (event->type()) {
+        case QEvent::LayoutRequest:
+        case QEvent::Resize:
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+            widen();
+            break;
+        default:
+            break;
+        }
+        return handled;
+    }
+
+private:
+    void widen()
+    {
+        if (!isVisible()) return;
         QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
         titleFont.setBold(true);
         int wanted = QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + kTitleBarFurniture;
