@@ -1,6 +1,6 @@
 #pragma once
 // The command line of velmora-ven111-batch: the VEN111 screen's filters and the files to write.
-#include "hostapp/OptionTable.h"
+#include "cli/OptionTable.h"
 
 #include <QDate>
 #include <QString>

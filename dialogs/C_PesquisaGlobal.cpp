@@ -25,8 +25,6 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget *owner)
     Pesquisar2 = Localizar1;
     Pesquisar2->setObjectName(QStringLiteral("Pesquisar2"));
     Pesquisar2->setText(QStringLiteral("&Localizar"));
-    connect(DBGrid1, &TDBGrid::TitleClick, this,
-            [this](int column) { Application()->Guard(DBGrid1, [&] { DBGrid1TitleClick(column); }); });
 }
 
 TF_PesquisaGlobal::~TF_PesquisaGlobal() = default;

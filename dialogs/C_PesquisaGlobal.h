@@ -40,7 +40,7 @@ public:
 
 public slots:
     void B_PesquisaClick();
-    void DBGrid1TitleClick(int Column);
+    void DBGrid1TitleClick(int Column) override;
     void FormShow() override;
 
 protected:

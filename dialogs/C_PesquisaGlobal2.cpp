@@ -19,8 +19,6 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget *owner)
 
     Bind(DBGrid1, B_Pesquisa, QStringLiteral("&Pesquisar"));
     Localizar1->setText(QStringLiteral("&Localizar"));
-    connect(DBGrid1, &TDBGrid::TitleClick, this,
-            [this](int column) { Application()->Guard(DBGrid1, [&] { DBGrid1TitleClick(column); }); });
 }
 
 TF_PesquisaGlobal2::~TF_PesquisaGlobal2() = default;
@@ -58,4 +56,3 @@ void TF_PesquisaGlobal2::B_PesquisaClick()
     SetCurrentRow(0);
 }
 
-void TF_PesquisaGlobal2::DBGrid1TitleClick(int Column) { SortByField(DataSource1->FieldOfColumn(Column)); }

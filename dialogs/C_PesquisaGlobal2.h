@@ -7,10 +7,6 @@
 
 namespace Ui { class C_PesquisaGlobal2; }
 class TDBGrid;
-class QComboBox;
-class QFrame;
-class QLineEdit;
-class QRadioButton;
 class QToolButton;
 
 class TF_PesquisaGlobal2 : public TLookupForm {
@@ -26,7 +22,6 @@ public:
 
 public slots:
     void B_PesquisaClick();
-    void DBGrid1TitleClick(int Column);
     void FormShow() override;
 
 protected:

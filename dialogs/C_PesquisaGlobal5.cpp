@@ -19,8 +19,6 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget *owner)
     Bind(DBGrid1, B_Localiza, QStringLiteral("&Localizar"));
 
     connect(Word_Search, &QLineEdit::textChanged, this, [this] { Word_SearchChange(); });
-    connect(DBGrid1, &TDBGrid::TitleClick, this,
-            [this](int column) { Application()->Guard(DBGrid1, [&] { DBGrid1TitleClick(column); }); });
     connect(Query, &TQuery::AfterOpen, this, [this] { QueryAfterOpen(); });
 }
 
@@ -84,4 +82,3 @@ void TF_PesquisaGlobal5::B_LocalizaClick()
     SingleRowRule();
 }
 
-void TF_PesquisaGlobal5::DBGrid1TitleClick(int Column) { SortByField(DataSource1->FieldOfColumn(Column)); }

@@ -7,10 +7,6 @@
 
 namespace Ui { class C_PesquisaGlobal5; }
 class TDBGrid;
-class QComboBox;
-class QFrame;
-class QLineEdit;
-class QRadioButton;
 class QToolButton;
 
 class TF_PesquisaGlobal5 : public TLookupForm {
@@ -32,7 +28,6 @@ public:
 public slots:
     void B_LocalizaClick();
     void Word_SearchChange();
-    void DBGrid1TitleClick(int Column);
     void QueryAfterOpen();
     void FormShow() override;
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/Application.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QKeyEvent>
 #include <QStyle>
@@ -22,6 +23,7 @@ TDateEdit::TDateEdit(QWidget *parent) : QLineEdit(parent), m_button(new QToolBut
     m_button->setArrowType(Qt::DownArrow);
     m_button->setAutoRaise(true);
     ConnectGuarded(m_button, &QToolButton::clicked, this, [this] { DropDown(); });
+    connect(this, &QLineEdit::textChanged, this, [this] { flagInvalid(); });
     placeButton();
 }
 
@@ -31,7 +33,13 @@ QDate TDateEdit::Date() const
 {
     QString t = displayText();
     t.remove(QLatin1Char('_'));
-    return QDate::fromString(t, QLatin1String(kFormat));
+    const QDate date = QDate::fromString(t, QLatin1String(kFormat));
+    return date >= FirstDate() ? date : QDate();
+}
+
+bool TDateEdit::IsEmpty() const
+{
+    return displayText().count(QLatin1Char('_')) == 8;
 }
 
 void TDateEdit::SetDate(const QDate &date)
@@ -80,8 +88,19 @@ void TDateEdit::mousePressEvent(QMouseEvent *event)
 {
     QLineEdit::mousePressEvent(event);
     // A click into an empty box, or past its last digit, starts typing at the first place.
-    const bool empty = displayText().count(QLatin1Char('_')) == 8;
-    if (!hasSelectedText() && (empty || cursorPosition() >= displayText().length())) setCursorPosition(0);
+    if (!hasSelectedText() && (IsEmpty() || cursorPosition() >= displayText().length())) setCursorPosition(0);
+}
+
+void TDateEdit::flagInvalid()
+{
+    // Only a whole text is judged: a date half typed is no fault yet.
+    const bool flagged = !displayText().contains(QLatin1Char('_')) && IsInvalid();
+    if (flagged == property("invalidDate").toBool()) return;
+    setProperty("invalidDate", flagged);
+    QPalette p = palette();
+    p.setColor(QPalette::Text, flagged ? QColor(Qt::red) : QApplication::palette(this).color(QPalette::Text));
+    setPalette(p);
+    setToolTip(flagged ? QStringLiteral("Data inválida") : QString());
 }
 
 void TDateEdit::resizeEvent(QResizeEvent *event)

@@ -133,6 +133,9 @@ void TLookupForm::Bind(QTableView *grid, QAbstractButton *search, const QString 
     ConnectGuarded(search, &QAbstractButton::clicked, this, [this] { Search(); });
     connect(grid, &QAbstractItemView::doubleClicked, this,
             [this] { Application()->Guard(m_grid, [this] { DBGrid1DblClick(); }); });
+    if (auto *titled = qobject_cast<TDBGrid *>(grid))
+        connect(titled, &TDBGrid::TitleClick, this,
+                [this](int column) { Application()->Guard(m_grid, [&] { DBGrid1TitleClick(column); }); });
     for (QWidget *w : findChildren<QWidget *>())
         w->installEventFilter(this);
 }
@@ -288,6 +291,11 @@ void TLookupForm::SingleRowRule()
         SetCurrentRow(0);
         B_OK->click();
     }
+}
+
+void TLookupForm::DBGrid1TitleClick(int Column)
+{
+    SortByField(DataSource1->FieldOfColumn(Column));
 }
 
 void TLookupForm::SortByField(int field)

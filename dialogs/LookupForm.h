@@ -68,6 +68,8 @@ public slots:
     void Localizar1Click();
     // Double click in the grid: confirms.
     virtual void DBGrid1DblClick();
+    // Click on a column title of a TDBGrid: re-sorts by that column.
+    virtual void DBGrid1TitleClick(int Column);
     // Runs on every show.
     virtual void FormShow() {}
 

@@ -63,7 +63,8 @@ QString NewDatabaseProblem(const QString &path, bool replace)
 QString ErpSchemaProblem(QSqlDatabase &db, const QString &path)
 {
     // What the tools read before the hand-over: users, companies and who may work where.
-    static const char *const tables[] = {"norda_rh__funcionario", "norda_fis__empresa", "norda__usuario_empresa"};
+    static const char *const tables[] = {"norda_rh__funcionario", "norda_fis__empresa", "norda__usuario_empresa",
+                                         "norda_ven__equipe_venda_usuario"};
     QSqlQuery q(db);
     for (const char *table : tables) {
         q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
@@ -78,12 +79,16 @@ QString ErpSchemaProblem(QSqlDatabase &db, const QString &path)
 
 QString UserCompanyProblem(QSqlDatabase &db, const QString &path, const QString &user, qint64 company)
 {
+    // A user is anyone the database knows: an employee, or a login with company rights or team
+    // membership (a consultant, a service account). What such a user sees is the report's business.
+    static const QString knownUsers = QStringLiteral(
+        "SELECT username FROM norda_rh__funcionario UNION SELECT username FROM norda__usuario_empresa "
+        "UNION SELECT username FROM norda_ven__equipe_venda_usuario");
     QStringList found, users, companies, allowed;
     QString error;
     const bool read =
-        column(db, QStringLiteral("SELECT username FROM norda_rh__funcionario WHERE username = ?"), {user}, found, error)
-        && (!found.isEmpty()
-            || column(db, QStringLiteral("SELECT username FROM norda_rh__funcionario ORDER BY username"), {}, users, error))
+        column(db, QStringLiteral("SELECT username FROM (%1) WHERE username = ?").arg(knownUsers), {user}, found, error)
+        && (!found.isEmpty() || column(db, knownUsers + QStringLiteral(" ORDER BY username"), {}, users, error))
         && column(db, QStringLiteral("SELECT codigo_empresa FROM norda_fis__empresa ORDER BY codigo_empresa"), {}, companies, error)
         && column(db, QStringLiteral("SELECT codigo_empresa FROM norda__usuario_empresa WHERE username = ? ORDER BY codigo_empresa"),
                   {user}, allowed, error);

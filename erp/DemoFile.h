@@ -19,8 +19,9 @@ QString NewDatabaseProblem(const QString &path, bool replace);
 // Why an open database is not an emulated ERP database (a table the tools rely on is missing).
 QString ErpSchemaProblem(QSqlDatabase &db, const QString &path);
 
-// Why `user` may not run a session of `company` on the open database at `path`: the user or the
-// company does not exist there, or the user may not work in the company. Empty when they may.
+// Why `user` may not run a session of `company` on the open database at `path`: the database does
+// not know the user (no employee, company rights or team membership), the company does not exist
+// there, or the user may not work in the company. Empty when they may.
 // Each message starts with the option at fault ("--user: ", "--company: ").
 QString UserCompanyProblem(QSqlDatabase &db, const QString &path, const QString &user, qint64 company);
 

@@ -28,7 +28,8 @@ std::vector<CommandOption> hostOptions()
         {QStringLiteral("company"), QStringLiteral("code"), QStringLiteral("Company made current in the session."),
          QStringLiteral("1"), [](const QString &v) { return wholeNumberProblem(QStringLiteral("company"), v, 1, 9999); }},
         {QStringLiteral("locale"), QStringLiteral("name"),
-         QStringLiteral("Locale of numbers and dates, the host user's: the demo users are Brazilian."),
+         QStringLiteral("Locale of the numbers' decimal and thousands separators, the host user's: the demo users are "
+                        "Brazilian. Dates are %1 whatever the locale.").arg(HostCommandLine::DateFormat()),
          HostCommandLine::DemoLocale(), LocaleProblem},
         {QStringLiteral("modeless"), {},
          QStringLiteral("Open the report modelessly; return once its window is closed (headless: once it is shown)."), {}, {}},

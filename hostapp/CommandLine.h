@@ -1,7 +1,7 @@
 #pragma once
 // velmora-host's options: one row per option, with the check its value must pass. The whole
 // command line is checked before anything is opened or created.
-#include "OptionTable.h"
+#include "cli/OptionTable.h"
 
 class HostCommandLine {
 public:
@@ -19,8 +19,10 @@ public:
 
     // Where the demo database lives unless --db names another one.
     static QString DefaultDatabasePath();
-    // Demo users are Brazilian: numbers and dates follow this locale unless --locale names another.
+    // Demo users are Brazilian: numbers follow this locale unless --locale names another.
     static QString DemoLocale() { return QStringLiteral("pt_BR"); }
+    // How the module writes dates, whatever the locale.
+    static QString DateFormat() { return QStringLiteral("dd/mm/yyyy"); }
 
 private:
     OptionTable m_table;

@@ -2,6 +2,7 @@
 // created on first run), connects as a user, writes the session rows, loads libvelmora.so and
 // calls its exports.
 #include "CommandLine.h"
+#include "HostMessages.h"
 #include "HostWindow.h"
 #include "ProcessFigures.h"
 #include "erp/DemoFile.h"
@@ -16,6 +17,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -71,14 +73,45 @@ bool headless()
     return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
 }
 
-void report(const QString &message)
+QString quoted(const QString &text) { return QLatin1Char('\'') + text + QLatin1Char('\''); }
+
+// A command line as a shell reads it back: words with anything but safe characters single-quoted.
+QString shellWords(const QStringList &words)
 {
-    std::fprintf(stderr, "velmora-host: %s\n", qPrintable(message));
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()) && !headless())
-        QMessageBox::critical(nullptr, QStringLiteral("velmora-host"), message);
+    static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9_./=:,+@%-]+$"));
+    QStringList out;
+    for (const QString &w : words) {
+        if (safe.match(w).hasMatch()) out << w;
+        else out << QLatin1Char('\'') + QString(w).replace(QLatin1String("'"), QLatin1String("'\\''")) + QLatin1Char('\'');
+    }
+    return out.join(QLatin1Char(' '));
 }
 
-QString quoted(const QString &text) { return QLatin1Char('\'') + text + QLatin1Char('\''); }
+// Headless nobody can close a window: it is closed once it is up, which ends a modal loop as
+// the user's click would, and its texts go to standard error.
+void closeOnceUp(QWidget *w)
+{
+    QPointer<QWidget> window(w);
+    QTimer::singleShot(0, w, [window] {
+        if (!window || !window->isVisible()) return;
+        QString text = window->windowTitle();
+        if (auto *box = qobject_cast<QMessageBox *>(window.data())) text += QStringLiteral(": ") + box->text();
+        std::fprintf(stderr, "velmora-host: headless: window %s shown and closed\n", qPrintable(quoted(text)));
+        window->close();
+    });
+}
+
+// Standard error gets the English words; the box, the language the host was started with.
+void report(const QString &message, int language)
+{
+    std::fprintf(stderr, "velmora-host: %s\n", qPrintable(message));
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) return;
+    QString text = HostMessageIn(message, language);
+    if (!text.isEmpty()) text[0] = text.at(0).toUpper();
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("velmora-host"), text);
+    if (headless()) closeOnceUp(&box);
+    box.exec();
+}
 
 // Opens the ERP database. Only the default demo database is ever created; any other file must
 // already be an ERP database, and is never replaced.
@@ -142,31 +175,6 @@ template <typename F> F resolve(void *lib, const QString &path, const char *name
     return reinterpret_cast<F>(sym);
 }
 
-// Headless nobody can close a window: each one the module shows is closed once it is up, which
-// ends a modal loop as the user's click would. Message texts go to standard error.
-class HeadlessCloser : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        auto *w = qobject_cast<QWidget *>(watched);
-        if (event->type() != QEvent::Show || !w || !w->isWindow()) return false;
-        const Qt::WindowType type = w->windowType();
-        if (type != Qt::Window && type != Qt::Dialog) return false;
-        QPointer<QWidget> window(w);
-        QTimer::singleShot(0, this, [window] {
-            if (!window || !window->isVisible()) return;
-            QString text = window->windowTitle();
-            if (auto *box = qobject_cast<QMessageBox *>(window.data())) text += QStringLiteral(": ") + box->text();
-            std::fprintf(stderr, "velmora-host: headless: window %s shown and closed\n", qPrintable(quoted(text)));
-            window->close();
-        });
-        return false;
-    }
-};
-
 // Whether a window of the module is on screen (the host's main window stays up all along).
 bool anyWindowShown()
 {
@@ -175,20 +183,26 @@ bool anyWindowShown()
                        [](QWidget *w) { return w->isVisible() && !dynamic_cast<HostMainWindow *>(w); });
 }
 
-// Ends the host's loop once no window of the module is on screen any more. The module's windows
-// have a hidden owner, so closing the last of them is no "last window closed" for Qt.
-class UntilWindowsClosed : public QObject {
+// Watches the windows the module shows: headless, each one is closed once it is up. While the
+// report is open, the host's loop ends once no window of the module is on screen
+// any more: the module's windows have a hidden owner, so closing the last of them is no "last
+// window closed" for Qt.
+class ModuleWindows : public QObject {
 public:
-    using QObject::QObject;
+    explicit ModuleWindows(bool closeEachShown) : m_closeEachShown(closeEachShown) {}
+    void QuitWhenNoneShown(bool on) { m_quitWhenNoneShown = on; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         auto *w = qobject_cast<QWidget *>(watched);
         if (!w || !w->isWindow()) return false;
-        if (event->type() == QEvent::Show && !m_seen.contains(w)) {
-            m_seen.insert(w);
-            connect(w, &QObject::destroyed, this, [this, w] { m_seen.remove(w); check(); });
+        if (event->type() == QEvent::Show) {
+            if (m_closeEachShown && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog)) closeOnceUp(w);
+            if (!m_seen.contains(w)) {
+                m_seen.insert(w);
+                connect(w, &QObject::destroyed, this, [this, w] { m_seen.remove(w); check(); });
+            }
         } else if (event->type() == QEvent::Hide) {
             check();
         }
@@ -199,10 +213,13 @@ private:
     void check()
     {
         // Looked at once the close has run its course (a window may hide to show another).
-        QTimer::singleShot(0, this, [] {
-            if (!anyWindowShown()) QCoreApplication::quit();
+        QTimer::singleShot(0, this, [this] {
+            if (m_quitWhenNoneShown && !anyWindowShown()) QCoreApplication::quit();
         });
     }
+
+    const bool m_closeEachShown;
+    bool m_quitWhenNoneShown = false;
     QSet<QWidget *> m_seen;
 };
 
@@ -212,11 +229,14 @@ int run(QApplication &app, const HostCommandLine &cli)
     const QString user = cli.Value(QStringLiteral("user")).trimmed().toUpper();
     const QString language = cli.Value(QStringLiteral("language"));
     const int company = cli.Value(QStringLiteral("company")).toInt();
-    // The module formats numbers and dates with the host user's locale, which is the process's.
+    // The module writes numbers with the host user's locale (the process's) and dates in its own
+    // short date format, whatever the locale: the message says no more than that.
     const QString locale = cli.Value(QStringLiteral("locale"));
     QLocale::setDefault(QLocale(locale));
-    std::printf("velmora-host: numbers and dates as %s%s\n", qPrintable(QLocale().name()),
-                cli.IsSet(QStringLiteral("locale")) ? "" : " (the demo users' locale; --locale names another)");
+    std::printf("velmora-host: numbers as %s (%s)%s; dates %s whatever the locale\n", qPrintable(QLocale().name()),
+                qPrintable(QLocale().toString(1234.56, 'f', 2)),
+                cli.IsSet(QStringLiteral("locale")) ? "" : ", the demo users' (--locale names another)",
+                qPrintable(HostCommandLine::DateFormat()));
 
     // Like any host, it shows the toolkit's standard buttons in the user's language (Sim/Não);
     // the module translates only its own texts.
@@ -252,8 +272,8 @@ int run(QApplication &app, const HostCommandLine &cli)
     auto openReport = resolve<ExReportProc>(lib, modulePath, "Ex_F_RComissoesFaturamentoLiquidacao");
     auto libExit = resolve<LibExitProc>(lib, modulePath, "LibExit");
 
-    HeadlessCloser closer;
-    if (headless()) app.installEventFilter(&closer);
+    ModuleWindows moduleWindows(headless());
+    app.installEventFilter(&moduleWindows);
     static const QByteArray connectionName = QByteArrayLiteral("host");
     static VelmoraHostHandle handle{VELMORA_HOST_HANDLE_MAGIC, connectionName.constData(), "Default"};
     dbSync(0, &handle, 0);
@@ -268,11 +288,10 @@ int run(QApplication &app, const HostCommandLine &cli)
     const bool modeless = cli.IsSet(QStringLiteral("modeless"));
     app.setQuitOnLastWindowClosed(false);
     if (!cli.IsSet(QStringLiteral("load-only"))) {
-        UntilWindowsClosed watcher;
-        app.installEventFilter(&watcher);
+        moduleWindows.QuitWhenNoneShown(true);
         openReport(0, modeless ? 0 : 1);
         if (modeless && anyWindowShown()) app.exec();
-        app.removeEventFilter(&watcher);
+        moduleWindows.QuitWhenNoneShown(false);
     }
     libExit();
     dlclose(lib);
@@ -301,24 +320,31 @@ int main(int argc, char **argv)
         std::printf("velmora-host %s\n", VELMORA_VERSION);
         return 0;
     case HostCommandLine::Outcome::Error:
-        report(cli.ErrorText());
+        report(cli.ErrorText(), 3);
         return 2;
     case HostCommandLine::Outcome::Run:
         break;
     }
     if (!hasDisplay()) {
+        // Each hint returns by itself: headless every window is closed once it is up; on a virtual
+        // display nobody could close the report, so only the load is offered there.
+        const QString again = shellWords(arguments);
+        const QString loadOnly = shellWords(cli.IsSet(QStringLiteral("load-only")) ? arguments
+                                                                                  : arguments + QStringList{QStringLiteral("--load-only")});
         std::fprintf(stderr,
-                     "velmora-host: no display found.\n"
-                     "  Run it on a desktop, or under a virtual display:  xvfb-run -a %s\n"
-                     "  or headless (nothing shown):                     QT_QPA_PLATFORM=offscreen %s\n",
-                     argv[0], argv[0]);
+                     "velmora-host: no display found. Run it on a desktop, or without one:\n"
+                     "  headless, each window closed once shown (its title and text printed):\n"
+                     "    QT_QPA_PLATFORM=offscreen %s\n"
+                     "  under a virtual display, the session hand-over and the module's load only:\n"
+                     "    xvfb-run -a %s\n",
+                     qPrintable(again), qPrintable(loadOnly));
         return 3;
     }
     QApplication app(argc, argv);
     try {
         return run(app, cli);
     } catch (const std::exception &e) {
-        report(QString::fromLocal8Bit(e.what()));
+        report(QString::fromLocal8Bit(e.what()), cli.Value(QStringLiteral("language")).toInt());
         return 1;
     }
 }

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QShortcutEvent>
 #include <QStyle>
 #include <QToolButton>
 
@@ -28,6 +29,11 @@ TF_RelatorioExportar::TF_RelatorioExportar(QWidget *owner)
     setWindowTitle(QStringLiteral("Exportar"));
     B_Localiza->setText(QStringLiteral("&Salvar"));
     B_Localiza->setToolTip(QStringLiteral("Salvar"));
+    // "&Sair" and "&Salvar" both claim Alt+S, which would only move the focus between them. Alt+S
+    // saves: saving is what this dialog is for, and a mistaken save is caught (no path, or a
+    // file that exists, asks first) where a mistaken exit silently drops the choices made; Esc
+    // and the button still close it. Both captions keep their letter.
+    for (QToolButton *claimant : {B_Sair, B_Localiza}) claimant->installEventFilter(this);
     b_detalhe->setVisible(false);
     b_imprime->setVisible(false);
     resize(489, 168);
@@ -64,6 +70,16 @@ void TF_RelatorioExportar::FormDestroy()
 {
     delete F_Print_Form5;
     F_Print_Form5 = nullptr;
+}
+
+bool TF_RelatorioExportar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Shortcut && (watched == B_Sair || watched == B_Localiza)
+        && static_cast<QShortcutEvent *>(event)->key() == QKeySequence(Qt::ALT | Qt::Key_S)) {
+        if (B_Localiza->isEnabled()) B_Localiza->animateClick();
+        return true;
+    }
+    return TF_Consult_Form5::eventFilter(watched, event);
 }
 
 void TF_RelatorioExportar::b_arquivoClick()

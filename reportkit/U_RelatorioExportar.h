@@ -42,6 +42,9 @@ public slots:
     void B_LocalizaClick() override;
     void b_arquivoClick();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     std::unique_ptr<Ui::U_RelatorioExportar> ui;
 };

@@ -423,41 +423,51 @@ void readParams(Reader &rd, const Tree &t, int parent, const TCall &call, Leg le
     });
 }
 
-} // namespace
-
-void ReadResponse(const QByteArray &message, const TCall &call, const TReaderLimits &limits)
+// Parses an envelope carrying `call` and hands `read` the tree, the body's content element and a
+// reader that knows the message's multi-ref ids.
+template <typename Read>
+void readEnvelope(const QByteArray &message, const TCall &call, const TReaderLimits &limits, Read &&read)
 {
     checkCall(call);
     Tree t;
     t.parse(message, limits);
     int body = -1;
-    const int resp = bodyContent(t, body);
+    const int content = bodyContent(t, body);
     Reader rd(t, limits, message.size());
     collectIds(t, body, rd);
-    const QString op = QLatin1String(call.Method->Name);
-    try {
-        if (call.Method->Result && call.Result) {
-            int node = t.child(resp, call.Entry->ReturnName(op));
-            if (node < 0) {
-                // Take the first element that is not an output parameter.
-                for (int c = t.at(resp).first; c >= 0 && node < 0; c = t.at(c).next) {
-                    bool isParam = false;
-                    forEachParam(call, Leg::Response, [&](int, const TParamDesc &p) {
-                        if (t.at(c).name == QLatin1String(p.Name))
-                            isParam = true;
-                    });
-                    if (!isParam)
-                        node = c;
+    read(t, content, rd);
+}
+
+} // namespace
+
+void ReadResponse(const QByteArray &message, const TCall &call, const TReaderLimits &limits)
+{
+    readEnvelope(message, call, limits, [&](const Tree &t, int resp, Reader &rd) {
+        const QString op = QLatin1String(call.Method->Name);
+        try {
+            if (call.Method->Result && call.Result) {
+                int node = t.child(resp, call.Entry->ReturnName(op));
+                if (node < 0) {
+                    // Take the first element that is not an output parameter.
+                    for (int c = t.at(resp).first; c >= 0 && node < 0; c = t.at(c).next) {
+                        bool isParam = false;
+                        forEachParam(call, Leg::Response, [&](int, const TParamDesc &p) {
+                            if (t.at(c).name == QLatin1String(p.Name))
+                                isParam = true;
+                        });
+                        if (!isParam)
+                            node = c;
+                    }
                 }
+                if (node >= 0)
+                    rd.value(node, call.Method->Result, call.Result);
             }
-            if (node >= 0)
-                rd.value(node, call.Method->Result, call.Result);
+            readParams(rd, t, resp, call, Leg::Response);
+        } catch (...) {
+            freeOutputs(call);
+            throw;
         }
-        readParams(rd, t, resp, call, Leg::Response);
-    } catch (...) {
-        freeOutputs(call);
-        throw;
-    }
+    });
 }
 
 void RaiseFault(const QByteArray &message, const TReaderLimits &limits)
@@ -486,22 +496,17 @@ void ReadPlainResponse(const QByteArray &message, const TCall &call, const TRead
 
 void ReadRequest(const QByteArray &message, const TCall &call, const TReaderLimits &limits)
 {
-    checkCall(call);
-    Tree t;
-    t.parse(message, limits);
-    int body = -1;
-    const int req = bodyContent(t, body);
-    if (t.at(req).name != QLatin1String(call.Method->Name))
-        throw ESOAPError(QStringLiteral("Request is for operation '%1', not '%2'").arg(t.at(req).name, QLatin1String(call.Method->Name)));
-    Reader rd(t, limits, message.size());
-    collectIds(t, body, rd);
-    try {
-        readParams(rd, t, req, call, Leg::Request);
-    } catch (...) {
-        for (int i = 0; i < call.Method->ParamCount; ++i)
-            release(call.Method->Params[i].Type, call.Args[i]);
-        throw;
-    }
+    readEnvelope(message, call, limits, [&](const Tree &t, int req, Reader &rd) {
+        if (t.at(req).name != QLatin1String(call.Method->Name))
+            throw ESOAPError(QStringLiteral("Request is for operation '%1', not '%2'").arg(t.at(req).name, QLatin1String(call.Method->Name)));
+        try {
+            readParams(rd, t, req, call, Leg::Request);
+        } catch (...) {
+            for (int i = 0; i < call.Method->ParamCount; ++i)
+                release(call.Method->Params[i].Type, call.Args[i]);
+            throw;
+        }
+    });
 }
 
 void ReadElement(const QByteArray &xml, const TTypeInfo *type, void *slot, const TReaderLimits &limits)

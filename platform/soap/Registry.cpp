@@ -178,15 +178,25 @@ void TRemClassRegistry::addType(TXSRegistration &&r)
     m_nextSameName.append(-1);
 }
 
+namespace {
+// A class or type info under its names; the internal name defaults to the type's own.
+TXSRegistration typeRegistration(XSRegistrationKind kind, const TTypeInfo *type, const QString &ns,
+                                 const QString &internalName, const QString &externalName)
+{
+    TXSRegistration r;
+    r.Kind = kind;
+    r.Type = type;
+    r.Namespace = ns;
+    r.InternalName = internalName.isEmpty() ? QString::fromLatin1(type->Name) : internalName;
+    r.ExternalName = externalName;
+    return r;
+}
+} // namespace
+
 void TRemClassRegistry::RegisterXSClass(const TTypeInfo *cls, const QString &ns, const QString &internalName,
                                         const QString &externalName, bool isScalar, TObjectMultiRefOption mr)
 {
-    TXSRegistration r;
-    r.Kind = XSRegistrationKind::Class;
-    r.Type = cls;
-    r.Namespace = ns;
-    r.InternalName = internalName.isEmpty() ? QString::fromLatin1(cls->Name) : internalName;
-    r.ExternalName = externalName;
+    TXSRegistration r = typeRegistration(XSRegistrationKind::Class, cls, ns, internalName, externalName);
     r.IsScalar = isScalar;
     r.MultiRef = mr;
     addType(std::move(r));
@@ -195,13 +205,7 @@ void TRemClassRegistry::RegisterXSClass(const TTypeInfo *cls, const QString &ns,
 void TRemClassRegistry::RegisterXSInfo(const TTypeInfo *info, const QString &ns, const QString &internalName,
                                        const QString &externalName)
 {
-    TXSRegistration r;
-    r.Kind = XSRegistrationKind::Info;
-    r.Type = info;
-    r.Namespace = ns;
-    r.InternalName = internalName.isEmpty() ? QString::fromLatin1(info->Name) : internalName;
-    r.ExternalName = externalName;
-    addType(std::move(r));
+    addType(typeRegistration(XSRegistrationKind::Info, info, ns, internalName, externalName));
 }
 
 void TRemClassRegistry::RegisterExternalPropName(const TTypeInfo *cls, const QString &member,

@@ -286,6 +286,16 @@ void TF_RComissoesFaturamentoLiquidacao::edtRepExit(QObject *)
 void TF_RComissoesFaturamentoLiquidacao::PreparaRelatorio()
 {
     const QDate inicial = DateOf(edtDataFatIni), final = DateOf(edtDataFatFim);
+    // A box showing a date that is none (31/02, a year before 1900, half typed) is named as such:
+    // asking to "inform" a date the user sees would send them looking for the wrong fault.
+    for (TDateEdit *box : {edtDataFatIni, edtDataFatFim}) {
+        if (!box->IsInvalid()) continue;
+        ShowMessage(QStringLiteral("Data %1 do Faturamento inválida: %2")
+                        .arg(box == edtDataFatIni ? QStringLiteral("Inicial") : QStringLiteral("Final"), box->displayText()));
+        box->setFocus(Qt::OtherFocusReason);
+        box->selectAll();
+        Abort();
+    }
     if (!inicial.isValid() || !final.isValid()) {
         ShowMessage(QStringLiteral("Informe a Data do Faturamento!"));
         Abort();

@@ -43,6 +43,8 @@ private slots:
     void helpAndVersion();
     void exitStatus_data();
     void exitStatus();
+    void usersAsTheDatabaseKnowsThem_data();
+    void usersAsTheDatabaseKnowsThem();
     void failedRunLeavesNoFile_data();
     void failedRunLeavesNoFile();
     void stoppedRunLeavesNoFile();
@@ -191,6 +193,42 @@ void BatchTest::exitStatus()
         QVERIFY2(line.startsWith("velmora-ven111-batch: ") || !line.contains("velmora-ven111-batch"), qPrintable(line));
     QVERIFY(r.errors.endsWith(QLatin1Char('\n')));
     QCOMPARE(r.output, QByteArray("<no file>"));
+}
+
+// A user is anyone the database knows: an employee, or a login with company rights or team
+// membership; the company check stays, and what such a user sees is the report's business.
+void BatchTest::usersAsTheDatabaseKnowsThem_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");    // the whole of standard error
+    QTest::newRow("consultant: company rights and a team, no employee row") << "consultor" << 0 << QString();
+    // Known, so not refused; the report's own rules (its teams) give it nothing to print.
+    QTest::newRow("service account: company rights only, no team") << "SERVICO" << 3
+                                                                     << QString::fromUtf8("Não Existe Dados para Exibição\n");
+    QTest::newRow("team only: no company rights") << "EQUIPE" << 2
+        << "velmora-ven111-batch: --company: user EQUIPE may not work in company 1 (their companies: none)\n";
+    QTest::newRow("unknown login") << "NINGUEM" << 2
+        << "velmora-ven111-batch: --user: user 'NINGUEM' does not exist in '{db}' (users: CONSULTOR, EQUIPE, ERRO, SERVICO, "
+           "TESTE)\n";
+}
+
+void BatchTest::usersAsTheDatabaseKnowsThem()
+{
+    QFETCH(QString, user);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    const QString db = m_dir.filePath(QStringLiteral("users/batch.db"));
+    if (!QFileInfo::exists(db)) {
+        QVERIFY(QDir().mkpath(QFileInfo(db).path()));
+        createBatchFixture(db);
+        execFixture(db, {"INSERT INTO norda__usuario_empresa VALUES ('CONSULTOR', 1), ('SERVICO', 1)",
+                         "INSERT INTO norda_ven__equipe_venda_usuario VALUES (1, 'CONSULTOR', 1), (2, 'EQUIPE', 1)"});
+    }
+    const Result r = run({"--user", user, "--company", "1", "--from", "2026-03-01", "--to", "2026-03-31"}, {}, db);
+    QCOMPARE(r.errors, QString(message).replace(QLatin1String("{db}"), db));
+    QCOMPARE(r.status, status);
+    if (status == 0) QVERIFY2(r.output.startsWith("HEADER,") && r.output.contains("\nDETAIL,"), r.output.constData());
 }
 
 // A monthly job's outputs after each outcome: older files of an earlier run stand at every

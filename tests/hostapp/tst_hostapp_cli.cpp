@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -230,7 +231,9 @@ private slots:
         QVERIFY(r.out.contains(QRegularExpression(
             QStringLiteral("session handed over to libvelmora.so \\(user BRUNO, company 1, language 2\\).*module released"),
             QRegularExpression::DotMatchesEverythingOption)));
-        QVERIFY(r.out.contains(QLatin1String("numbers and dates as pt_BR")));
+        QVERIFY2(r.out.contains(QString::fromUtf8("numbers as pt_BR (1.234,56), the demo users' (--locale names another); "
+                                                  "dates dd/mm/yyyy whatever the locale\n")),
+                 qPrintable(r.out));
         QVERIFY(QFileInfo(path(QStringLiteral("home/data/velmora-host/norda-demo.db"))).size() > 0);
 
         // The second run opens what the first one made, in the locale asked for.
@@ -238,7 +241,8 @@ private slots:
         const Run again = host({"--modeless", "--locale", "en_US"});
         QVERIFY2(again.exitCode == 0, qPrintable(again.err));
         QVERIFY(!again.out.contains(QLatin1String("creating")));
-        QVERIFY(again.out.contains(QLatin1String("numbers and dates as en_US")));
+        QVERIFY2(again.out.contains(QLatin1String("numbers as en_US (1,234.56); dates dd/mm/yyyy whatever the locale\n")),
+                 qPrintable(again.out));
         QCOMPARE(snapshot(path(QStringLiteral("home"))), before);
     }
 
@@ -259,6 +263,105 @@ private slots:
         QVERIFY(m.captured(8).toLongLong() < m.captured(7).toLongLong());
         QVERIFY(r.out.contains(QLatin1String("module released")));
         QVERIFY2(!r.err.contains(QLatin1String("shown and closed")), qPrintable(r.err));
+    }
+
+    // A user is anyone the database knows: an employee, or a login with company rights or team
+    // membership. The company check stays as it is.
+    void hostKnowsUsersAsTheDatabaseDoes_data()
+    {
+        refusalColumns();
+        const auto row = refusalRow;
+        row("consultant: company rights and a team, no employee row", {"--user", "consultor", "--modeless"},
+            "session handed over to libvelmora.so (user CONSULTOR, company 1", 0);
+        row("service account: company rights only", {"--user", "SERVICO", "--modeless"},
+            "session handed over to libvelmora.so (user SERVICO, company 1", 0);
+        row("team only: no company rights", {"--user", "EQUIPE"}, "user EQUIPE may not work in company 1 (their companies: none)", 1);
+        row("unknown login", {"--user", "NINGUEM"}, "user 'NINGUEM' does not exist", 1);
+    }
+
+    void hostKnowsUsersAsTheDatabaseDoes()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, culprit);
+        QFETCH(int, exitCode);
+        const QString db = path(QStringLiteral("users.db"));
+        if (!QFileInfo::exists(db)) {
+            QVERIFY(QFile::copy(m_demo, db));
+            QSqlDatabase users = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("users"));
+            users.setDatabaseName(db);
+            QVERIFY(users.open());
+            QSqlQuery q(users);
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO norda__usuario_empresa VALUES ('CONSULTOR', 1), ('SERVICO', 1)")));
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO norda_ven__equipe_venda_usuario VALUES (1, 'CONSULTOR', 1), (2, 'EQUIPE', 1)")));
+            users.close();
+            users = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("users"));
+        }
+        const Run r = host(QStringList{QStringLiteral("--db"), db} + args);
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY2((exitCode == 0 ? r.out : r.err).contains(culprit), qPrintable(r.out + r.err));
+        if (exitCode == 0) QVERIFY2(r.out.contains(QLatin1String("module released")), qPrintable(r.out));
+        else QVERIFY2(!r.out.contains(QLatin1String("handed over")), qPrintable(r.out));
+    }
+
+    // Standard error keeps the English words for logs; the box speaks --language.
+    void hostBoxesSpeakTheUsersLanguage_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("Portuguese, unknown user")
+            << QStringList{"--db", "{demo}", "--user", "ZEZINHO"} << "--user: user 'ZEZINHO' does not exist in '{demo}' (users: "
+            << QString::fromUtf8("velmora-host: --user: o usuário 'ZEZINHO' não existe em '{demo}' (usuários: ANA, BRUNO, CARLOS, DIGITADOR)");
+        QTest::newRow("Spanish, company not the user's")
+            << QStringList{"--db", "{demo}", "--user", "BRUNO", "--company", "2", "--language", "2"}
+            << "--company: user BRUNO may not work in company 2 (their companies: 1)"
+            << "velmora-host: --company: el usuario BRUNO no puede trabajar en la empresa 2 (sus empresas: 1)";
+        QTest::newRow("Portuguese, not a database")
+            << QStringList{"--db", "{dir}/notes.txt"} << "'{dir}/notes.txt' is not a database (no SQLite header)"
+            << QString::fromUtf8("velmora-host: '{dir}/notes.txt' não é um banco de dados (sem cabeçalho SQLite)");
+        QTest::newRow("Portuguese, missing module")
+            << QStringList{"--db", "{demo}", "--module", "{dir}/nomodule.so"} << "--module: '{dir}/nomodule.so' does not exist"
+            << QString::fromUtf8("velmora-host: --module: '{dir}/nomodule.so' não existe");
+        QTest::newRow("English, missing module")
+            << QStringList{"--db", "{demo}", "--module", "{dir}/nomodule.so", "--language", "3"}
+            << "--module: '{dir}/nomodule.so' does not exist" << "velmora-host: --module: '{dir}/nomodule.so' does not exist";
+    }
+
+    void hostBoxesSpeakTheUsersLanguage()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, english);
+        QFETCH(QString, box);
+        const Run r = host(args);
+        QCOMPARE(r.exitCode, 1);
+        const QStringList lines = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(lines.value(0).startsWith(QLatin1String("velmora-host: ") + expand({english}).constFirst()), qPrintable(r.err));
+        const QStringList shown = lines.filter(QLatin1String("velmora-host: headless: window"));
+        QCOMPARE(shown, QStringList{QStringLiteral("velmora-host: headless: window '%1' shown and closed").arg(expand({box}).constFirst())});
+    }
+
+    // Without a display the host stops and says how to run it; each hint, run as printed, returns
+    // by itself.
+    void noDisplayHintsReturn()
+    {
+        const Run r = host({"--db", "{demo}"}, false);
+        QCOMPARE(r.exitCode, 3);
+        QStringList hints;
+        for (const QString &line : r.err.split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1String("    "))) hints << line.trimmed();
+        QCOMPARE(hints.size(), 2);
+        QVERIFY2(hints.at(0).startsWith(QLatin1String("QT_QPA_PLATFORM=offscreen ")), qPrintable(r.err));
+        QVERIFY2(hints.at(1).startsWith(QLatin1String("xvfb-run -a ")), qPrintable(r.err));
+        for (const QString &hint : hints) {
+            if (hint.startsWith(QLatin1String("xvfb-run")) && QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty()) {
+                qWarning("no xvfb-run here: %s not tried", qPrintable(hint));
+                continue;
+            }
+            const Run hinted = run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), hint}, false);
+            QVERIFY2(hinted.exitCode == 0, qPrintable(hint + QLatin1Char('\n') + hinted.err));
+            QVERIFY2(hinted.out.contains(QLatin1String("module released")), qPrintable(hint + QLatin1Char('\n') + hinted.out));
+        }
     }
 
     // FILE [SCALE] [--force], the option wherever it stands.

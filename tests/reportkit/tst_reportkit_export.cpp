@@ -11,6 +11,7 @@
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QTranslator>
 #include <QDir>
@@ -228,6 +229,65 @@ private slots:
         QCOMPARE(focused, QString("cxComboFormaExportar"));
         QCOMPARE(chosen, 1);
         QCOMPARE(afterTab, QString("caminho"));
+    }
+
+    // "&Sair" and "&Salvar" both underline S. Alt+S saves, every time it is pressed, wherever the
+    // focus is; the dialog stays open, and both captions keep their letter.
+    void altSSaves()
+    {
+        QTemporaryDir dir;
+        Boxes boxes;
+        Dialog d;
+        QVERIFY(QTest::qWaitForWindowActive(&d.form));
+        QCOMPARE(d.form.B_Sair->text(), QString("&Sair"));
+        QCOMPARE(d.form.B_Localiza->text(), QString("&Salvar"));
+        d.form.caminho->setFocus();
+        QTRY_VERIFY(d.form.caminho->hasFocus());
+        QTest::keyClick(d.form.caminho, Qt::Key_S, Qt::AltModifier);
+        QTRY_COMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen.at(0).text, kEmpty);    // "Salvar" ran: no path yet
+        QTRY_VERIFY(d.form.caminho->hasFocus());
+        QTest::keyClicks(d.form.caminho, dir.filePath("planilha"));
+        QTest::keyClick(d.form.caminho, Qt::Key_S, Qt::AltModifier);
+        QTRY_COMPARE(boxes.seen.size(), 2);
+        QCOMPARE(boxes.seen.at(1).caption, QString::fromUtf8(".:: Processo Concluído ::."));
+        QVERIFY(QFile::exists(dir.filePath("planilha")));
+        QVERIFY(d.form.isVisible());
+    }
+
+    // The confirmation after an export is wide enough for its whole title beside the frame's
+    // icon and buttons, however short its text.
+    void confirmationShowsItsWholeTitle()
+    {
+        QTemporaryDir dir;
+        Dialog d;
+        QVERIFY(QTest::qWaitForWindowActive(&d.form));
+        d.form.caminho->setText(dir.filePath("planilha"));
+        QString title;
+        int width = 0;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            poll.stop();
+            title = box->windowTitle();
+            width = box->width();
+            if (const QString folder = qEnvironmentVariable("VELMORA_SHOTS"); !folder.isEmpty()) {
+                QTest::qWaitForWindowExposed(box);
+                QDir().mkpath(folder);
+                // The frame is the window manager's: the screen around the box, where there is one.
+                const QRect frame = box->frameGeometry().adjusted(-8, -8, 8, 8);
+                QPixmap shot = box->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+                (shot.isNull() ? box->grab() : shot).save(folder + QStringLiteral("/export_confirmation.png"));
+            }
+            box->button(QMessageBox::No)->click();
+        });
+        poll.start(5);
+        d.form.B_Localiza->click();
+        QCOMPARE(title, QString::fromUtf8(".:: Processo Concluído ::."));
+        QFont bold = QApplication::font("QMdiSubWindowTitleBar");
+        bold.setBold(true);
+        QVERIFY2(width >= QFontMetrics(bold).horizontalAdvance(title) + 120, qPrintable(QString::number(width)));
     }
 
     void escCloses()

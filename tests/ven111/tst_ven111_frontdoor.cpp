@@ -30,6 +30,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QtTest>
 #include <functional>
 
@@ -71,6 +73,10 @@ private slots:
     void opensWithTheSessionsDefaults_data();
     void opensWithTheSessionsDefaults();
     void agentCheck();
+    void agentNameShowsWhole_data();
+    void agentNameShowsWhole();
+    void datesThatAreNoneAreNamed_data();
+    void datesThatAreNoneAreNamed();
     void typedPeriodPreviewsTheBatchsTotals();
     void databaseErrorShowsTheErrorDialog();
     void refusedPostingShowsTheInconsistencyList();
@@ -226,6 +232,111 @@ void Ven111FrontDoorTest::agentCheck()
 
     // Esc leaves the screen from the agent box as from any other control.
     QTest::keyClick(agent, Qt::Key_Escape);
+    QTRY_VERIFY(!form->isVisible());
+}
+
+// The agent's name takes the room beside its box: whole while it fits there, else shortened with
+// an ellipsis and whole in the tooltip; the report header gets it whole either way.
+void Ven111FrontDoorTest::agentNameShowsWhole_data()
+{
+    QTest::addColumn<QString>("agentName");
+    QTest::addColumn<bool>("shortened");
+    QTest::newRow("wider than the designed 222 pixels") << QString::fromUtf8("Alfa Representações Comerciais do Planalto Ltda") << false;
+    QTest::newRow("wider than the room beside the box")
+        << QString::fromUtf8("Alfa Representações Comerciais de Carnes, Embutidos e Derivados do Planalto Médio Ltda") << true;
+}
+
+void Ven111FrontDoorTest::agentNameShowsWhole()
+{
+    QFETCH(QString, agentName);
+    QFETCH(bool, shortened);
+    handOver(QStringLiteral("ANA"), 1);
+    QSqlQuery rename(erp->db());
+    rename.prepare(QStringLiteral("UPDATE norda_fin__representante SET razao_social = ? WHERE codigo_representante = 1"));
+    rename.addBindValue(agentName);
+    QVERIFY(rename.exec());
+    Windows windows;
+    QWidget *form = openModeless();
+    QVERIFY(form);
+    auto *agent = child<QLineEdit>(form, "edtRep");
+    auto *name = child<QLabel>(form, "lblRep");
+    QTest::mouseClick(agent, Qt::LeftButton);
+    QTest::keyClicks(agent, QStringLiteral("1"));
+    QTest::keyClick(agent, Qt::Key_Tab);
+    QVERIFY2(windows.boxes.isEmpty(), qPrintable(windows.boxes.join('\n')));
+    QCOMPARE(name->text(), agentName);
+    // The label reaches to the window's edge, and its text is drawn whole or shortened.
+    QVERIFY(name->geometry().right() < form->width());
+    QVERIFY(name->width() > 222);
+    QCOMPARE(name->fontMetrics().horizontalAdvance(agentName) > name->contentsRect().width(), shortened);
+    QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), name->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(name, &tip);
+    if (shortened) QTRY_COMPARE(QToolTip::text(), agentName);
+    else QVERIFY(!QToolTip::isVisible() || QToolTip::text() != agentName);
+    QToolTip::hideText();
+    shoot(form, shortened ? QStringLiteral("VEN111_agent_shortened") : QStringLiteral("VEN111_agent_whole"));
+    QTest::keyClick(agent, Qt::Key_Escape);
+    QTRY_VERIFY(!form->isVisible());
+}
+
+// A date box showing a date that is none is named when the report is asked for, and the box gets
+// the focus; one typed over into a year before 1900 is flagged as soon as it is whole. An empty
+// box keeps the screen's own message.
+void Ven111FrontDoorTest::datesThatAreNoneAreNamed_data()
+{
+    QTest::addColumn<QByteArray>("box");
+    QTest::addColumn<int>("clickAt");      // the place clicked in the filled box; -1: select all
+    QTest::addColumn<QString>("typed");    // empty: the box emptied
+    QTest::addColumn<QString>("shows");    // {dm}: the day and month the box held
+    QTest::addColumn<QString>("message");
+    QTest::newRow("impossible day") << QByteArray("edtDataFatIni") << 0 << "31022026" << "31/02/2026"
+                                    << QString::fromUtf8("Data Inicial do Faturamento inválida: 31/02/2026");
+    QTest::newRow("year typed over to 1062") << QByteArray("edtDataFatFim") << 6 << "1062" << "{dm}1062"
+                                             << QString::fromUtf8("Data Final do Faturamento inválida: {dm}1062");
+    QTest::newRow("half typed") << QByteArray("edtDataFatFim") << -1 << "3012" << "30/12/____"
+                                << QString::fromUtf8("Data Final do Faturamento inválida: 30/12/____");
+    QTest::newRow("emptied") << QByteArray("edtDataFatIni") << -1 << "" << "__/__/____"
+                             << QStringLiteral("Informe a Data do Faturamento!");
+}
+
+void Ven111FrontDoorTest::datesThatAreNoneAreNamed()
+{
+    QFETCH(QByteArray, box);
+    QFETCH(int, clickAt);
+    QFETCH(QString, typed);
+    QFETCH(QString, shows);
+    QFETCH(QString, message);
+    handOver(QStringLiteral("ANA"), 1);
+    Windows windows;
+    QWidget *form = openModeless();
+    QVERIFY(form);
+    auto *edit = child<QLineEdit>(form, box.constData());
+    const QString dm = edit->displayText().left(6);
+    shows.replace(QLatin1String("{dm}"), dm);
+    message.replace(QLatin1String("{dm}"), dm);
+    if (clickAt < 0) {
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Delete);
+    } else {
+        // A click between two digits of the filled box, where the user aims.
+        const QString text = edit->displayText();
+        const int x = edit->textMargins().left() + 2 + edit->fontMetrics().horizontalAdvance(text.left(clickAt))
+                      + edit->fontMetrics().horizontalAdvance(text.at(clickAt)) / 3;
+        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(x, edit->height() / 2));
+        QCOMPARE(edit->cursorPosition(), clickAt);
+    }
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(edit->displayText(), shows);
+    const bool whole = !shows.contains(QLatin1Char('_'));
+    QCOMPARE(edit->toolTip(), whole ? QString::fromUtf8("Data inválida") : QString());
+    if (whole) shoot(form, QStringLiteral("VEN111_date_flagged"));
+
+    QTest::mouseClick(child<QToolButton>(form, "B_Visualiza"), Qt::LeftButton);
+    QTRY_COMPARE(windows.boxes, QStringList{message});
+    QVERIFY(!visibleWindow(QStringLiteral("TF_Preview")));
+    if (!typed.isEmpty()) QTRY_COMPARE(QApplication::focusWidget(), edit);
+    QTest::keyClick(edit, Qt::Key_Escape);
     QTRY_VERIFY(!form->isVisible());
 }
 
