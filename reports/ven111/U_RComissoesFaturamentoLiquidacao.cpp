@@ -110,6 +110,11 @@ TF_RComissoesFaturamentoLiquidacao::TF_RComissoesFaturamentoLiquidacao(QWidget *
         user.SetSQL({QStringLiteral("SELECT USER FROM DUAL")});
         user.Open();
         m_design.Get<TRLabel>(QStringLiteral("ppDBText19"))->SetCaption(user.Fields(0).AsString());
+        // A PDF of the run names the report, who ran it, the company and the period.
+        ppRelatorio.SetDocumentInfo({QStringLiteral("VEN111 - ") + m_design.Get<TRLabel>(QStringLiteral("ppLabel2"))->Caption(),
+                                     user.Fields(0).AsString(),
+                                     cmbEmpresa->currentText() + QStringLiteral(" - ") + edtDataFatIni->displayText()
+                                         + QStringLiteral(" a ") + edtDataFatFim->displayText()});
     };
     m_design.Band(QStringLiteral("ppHeaderBand1"))->BeforePrint = [this] { ppHeaderBand1BeforePrint(); };
     m_design.Band(QStringLiteral("ppDetailBand1"))->BeforePrint = [this] { ppDetailBand1BeforePrint(); };
