@@ -20,6 +20,7 @@ struct BatchOptions {
     QString pdf;
     QString xlsx;
     QString explain;    // the rows behind the report's figures, as CSV
+    QString perAgent;   // folder of the statements per agent
     QString locale;     // what a person reads: the PDF, the spreadsheet's texts
 };
 
