@@ -6,7 +6,7 @@ pkgs=(build-essential cmake ninja-build pkg-config
       qt6-l10n-tools qt6-translations-l10n libgl-dev
       libxlsxwriter-dev libsqlite3-dev libbenchmark-dev zlib1g-dev libfontconfig-dev
       clang libclang-rt-14-dev
-      fonts-liberation fonts-dejavu-core fonts-droid-fallback poppler-utils unzip xauth xvfb openbox x11-utils
+      fonts-liberation fonts-dejavu-core fonts-droid-fallback poppler-utils qpdf unzip xauth xvfb openbox x11-utils
       python3-zeep libxml2-utils)
 missing=()
 for p in "${pkgs[@]}"; do

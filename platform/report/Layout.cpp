@@ -218,6 +218,8 @@ void TReportLayout::takeSnapshot(Snapshot &s, int rec, const QStringList &prevKe
     s.items = m_doc->m_pages.back().items.size();
     s.tagged = m_doc->m_pages.back().tagged.size();
     s.groupStarts = m_doc->m_groupStarts.size();
+    // An outer group that starts at the same row is still waiting for its first band.
+    s.pendingStarts = m_pendingStarts;
     s.y = m_y;
     s.bodyTop = m_bodyTop;
     s.xOffset = m_xOffset;
@@ -235,7 +237,7 @@ void TReportLayout::restore(const Snapshot &s)
     m_doc->m_pages.back().items.resize(s.items);
     m_doc->m_pages.back().tagged.resize(s.tagged);
     m_doc->m_groupStarts.resize(s.groupStarts);
-    m_pendingStarts.clear();
+    m_pendingStarts = s.pendingStarts;
     m_y = s.y;
     m_bodyTop = s.bodyTop;
     m_xOffset = s.xOffset;

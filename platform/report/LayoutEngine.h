@@ -85,6 +85,7 @@ private:
         int rec = 0;
         std::vector<TCalcState> calcs;
         std::vector<TTextState> texts;
+        std::vector<TGroupStart> pendingStarts;
         QStringList prevKeys;
         bool havePrev = false;
     };
