@@ -383,6 +383,15 @@ void TF_RComissoesFaturamentoLiquidacao::PreparaRelatorio()
         m_ordemRelatorio = ordemRelatorio(ppBDERelatorio);
         ppLinhasRelatorio.SetBase(&ppBDERelatorio, m_ordemRelatorio);
         ppLinhasResumo.SetBase(&ppBDEPipelineResumo, ordemResumo(ppBDEPipelineResumo, TRowViewPipeline::AllRows(ppBDEPipelineResumo)));
+        m_linhasPorAgente.clear();
+        if (m_porAgente) {
+            for (int row : m_ordemRelatorio) {
+                ppBDERelatorio.MoveTo(row);
+                m_linhasPorAgente[valor(ppBDERelatorio, "CODIGO_REPRESENTANTE").toLongLong()].first.push_back(row);
+            }
+            for (int row = 0; ppBDEResumoAgentes.MoveTo(row); ++row)
+                m_linhasPorAgente[valor(ppBDEResumoAgentes, "CODIGO_REPRESENTANTE").toLongLong()].second.push_back(row);
+        }
     }
     if (Q_Relatorio->IsEmpty()) {
         ShowMessage(QStringLiteral("Não Existe Dados para Exibição"));
@@ -393,26 +402,16 @@ void TF_RComissoesFaturamentoLiquidacao::PreparaRelatorio()
 std::vector<qint64> TF_RComissoesFaturamentoLiquidacao::AgentesDoRelatorio()
 {
     std::vector<qint64> codigos;
-    for (int row : m_ordemRelatorio) {
-        ppBDERelatorio.MoveTo(row);
-        codigos.push_back(valor(ppBDERelatorio, "CODIGO_REPRESENTANTE").toLongLong());
-    }
-    std::sort(codigos.begin(), codigos.end());
-    codigos.erase(std::unique(codigos.begin(), codigos.end()), codigos.end());
+    for (const auto &agente : m_linhasPorAgente)
+        if (!agente.second.first.empty()) codigos.push_back(agente.first);
     return codigos;
 }
 
 void TF_RComissoesFaturamentoLiquidacao::MostraAgente(qint64 codigo)
 {
-    std::vector<int> linhas, resumo;
-    for (int row : m_ordemRelatorio) {
-        ppBDERelatorio.MoveTo(row);
-        if (valor(ppBDERelatorio, "CODIGO_REPRESENTANTE").toLongLong() == codigo) linhas.push_back(row);
-    }
-    for (int row = 0; ppBDEResumoAgentes.MoveTo(row); ++row)
-        if (valor(ppBDEResumoAgentes, "CODIGO_REPRESENTANTE").toLongLong() == codigo) resumo.push_back(row);
-    ppLinhasRelatorio.SetBase(&ppBDERelatorio, std::move(linhas));
-    ppLinhasResumo.SetBase(&ppBDEResumoAgentes, ordemResumo(ppBDEResumoAgentes, std::move(resumo)));
+    const auto &linhas = m_linhasPorAgente[codigo];
+    ppLinhasRelatorio.SetBase(&ppBDERelatorio, linhas.first);
+    ppLinhasResumo.SetBase(&ppBDEResumoAgentes, ordemResumo(ppBDEResumoAgentes, linhas.second));
     // The header names the agent as the screen does once its code is typed.
     edtRep->setValue(double(codigo));
     edtRepExit(edtRep);

@@ -10,6 +10,7 @@
 #include "reportkit/C_Print_Form5.h"
 
 #include <QDate>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -115,6 +116,8 @@ private:
     TQueryPipeline ppBDEResumoAgentes;
     bool m_porAgente = false;
     std::vector<int> m_ordemRelatorio;     // Q_Relatorio's rows in print order
+    // With PreparaPorAgente: each agent's rows of Q_Relatorio (print order) and of QResumoAgentes.
+    std::map<qint64, std::pair<std::vector<int>, std::vector<int>>> m_linhasPorAgente;
     TDecimal m_aliquotaGeral;
     QString m_caption;
 };
