@@ -72,6 +72,12 @@ std::vector<CommandOption> batchOptions()
          QStringLiteral("Write, as CSV, every invoice item and ledger entry behind the report's figures, under the keys "
                         "of its DETAIL line, with its figures unrounded."),
          {}, fileProblem},
+        {QStringLiteral("per-agent"), QStringLiteral("folder"),
+         QStringLiteral("Write into this folder, for each agent with lines, the PDF a run with --agent and the same "
+                        "filters prints, as VEN111_<from>_<to>_<agent code, 6 digits>.pdf, and last their index "
+                        "VEN111_<from>_<to>_index.csv (code, name, file, pages, the file's \"Total Geral:\" figures, "
+                        "SHA-256)."),
+         {}, fileProblem},
         {QStringLiteral("locale"), QStringLiteral("name"),
          QStringLiteral("Numbers and dates of the PDF and the spreadsheet's texts, whatever LANG says; the CSV is always "
                         "written with a dot and no grouping."),
@@ -142,6 +148,7 @@ bool BatchCommandLine::Check()
     o.xlsx = m_table.Value(kXlsx);
     o.reportXlsx = m_table.Value(kReportXlsx);
     o.explain = m_table.Value(kExplain);
+    o.perAgent = m_table.Value(QStringLiteral("per-agent"));
     o.locale = m_table.Value(QStringLiteral("locale"));
     return true;
 }

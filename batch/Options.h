@@ -21,6 +21,7 @@ struct BatchOptions {
     QString xlsx;
     QString reportXlsx; // the printed report as a workbook
     QString explain;    // the rows behind the report's figures, as CSV
+    QString perAgent;   // folder of the statements per agent
     QString locale;     // what a person reads: the PDF, the spreadsheet's texts
 };
 

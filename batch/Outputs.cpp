@@ -222,8 +222,26 @@ QString newTag()
 } // namespace
 
 BatchOutputs::BatchOutputs(const QList<QPair<QString, QString>> &files, const QString &database, const QString &prefix)
-    : m_prefix(prefix)
+    : m_prefix(prefix), m_database(database)
 {
+    add(files);
+}
+
+void BatchOutputs::Add(const QList<QPair<QString, QString>> &files)
+{
+    const size_t first = m_files.size();
+    {
+        // The stop handlers walk m_files: it may not move under them.
+        BlockStops block;
+        add(files);
+    }
+    if (const QString problem = Problem(); !problem.isEmpty()) throw Exception(problem);
+    open(first);
+}
+
+void BatchOutputs::add(const QList<QPair<QString, QString>> &files)
+{
+    const QString &database = m_database;
     // The database's files, by every name SQLite may give them and by identity: they may not
     // exist yet.
     struct DatabaseFile {
@@ -336,7 +354,9 @@ void BatchOutputs::sweep(File &f)
     }
 }
 
-void BatchOutputs::Open()
+void BatchOutputs::Open() { open(0); }
+
+void BatchOutputs::open(size_t first)
 {
     BlockStops block;
     // The handlers are armed whatever happens: what was made so far goes with a stop.
@@ -344,7 +364,8 @@ void BatchOutputs::Open()
         std::vector<File> *files;
         ~Arm() { arm(files); }
     } armed{&m_files};
-    for (File &f : m_files) {
+    for (size_t i = first; i < m_files.size(); ++i) {
+        File &f = m_files[i];
         const QFileInfo folder(f.folder);
         if (!folder.exists())
             throw Exception(QStringLiteral("--%1: folder %2 does not exist (for %3)").arg(f.option, quoted(QFileInfo(f.given).path()), quoted(f.given)));

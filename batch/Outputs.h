@@ -39,6 +39,10 @@ public:
     // proves each folder can be written. Raises Exception naming the option, the folder and
     // the cause.
     void Open();
+    // Files known only once the report has run (one per agent): checked and opened as Open does,
+    // and from then on one set with the others. What stands at their paths now is what the run
+    // saw. Raises Exception as Open does, or with the problem of a path that cannot be an output.
+    void Add(const QList<QPair<QString, QString>> &files);
     // The scratch file the output of `option` is written to.
     QString Scratch(const QString &option) const;
     // Puts every scratch file in place. Raises Exception when one cannot be moved (Discard then
@@ -78,9 +82,12 @@ public:
     };
 
 private:
+    void add(const QList<QPair<QString, QString>> &files);
+    void open(size_t first);
     void sweep(File &f);
     void say(const QString &text) const;
     std::vector<File> m_files;
     QString m_prefix;
+    QString m_database;
     bool m_done = false;
 };

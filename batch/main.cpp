@@ -5,6 +5,7 @@
 #include "batch/ExplainCsv.h"
 #include "batch/Options.h"
 #include "batch/Outputs.h"
+#include "batch/PerAgent.h"
 #include "batch/ReportCsv.h"
 #include "data/DataModule.h"
 #include "dialogs/NumEdit.h"
@@ -181,8 +182,8 @@ QSqlDatabase openSession(const BatchOptions &o, bool defaultDatabase)
 
 class BatchRun {
 public:
-    BatchRun(const BatchOptions &o, bool defaultDatabase, const BatchOutputs &outputs)
-        : m_o(o), m_defaultDatabase(defaultDatabase), m_outputs(outputs)
+    BatchRun(const BatchOptions &o, bool defaultDatabase, BatchOutputs &outputs, PerAgentStatements *perAgent)
+        : m_o(o), m_defaultDatabase(defaultDatabase), m_outputs(outputs), m_perAgent(perAgent)
     {
     }
     ~BatchRun()
@@ -226,6 +227,7 @@ public:
         TF_RComissoesFaturamentoLiquidacao::SetDate(m_form->edtDataFatFim, m_o.to);
 
         m_progress.Show(QStringLiteral("Consultando o banco de dados..."));
+        m_form->PreparaPorAgente(m_perAgent != nullptr);
         try {
             m_form->PreparaRelatorio();
         } catch (const EAbort &) {
@@ -249,9 +251,12 @@ public:
         if (!m_o.xlsx.isEmpty()) writeSpreadsheet();
         if (workbook) writeReportWorkbook(*workbook);
         if (!m_o.explain.isEmpty()) writeExplain();
+        // Taken before the statements per agent, whose pages the CSV's handlers see too.
+        const QByteArray out = csv.Csv();
+        if (m_perAgent) m_perAgent->Write(*m_form, m_outputs, [this](const QString &text) { m_progress.Show(text); });
         endSnapshot();
         m_progress.Clear();
-        return csv.Csv();
+        return out;
     }
 
 private:
@@ -319,7 +324,8 @@ private:
 
     const BatchOptions &m_o;
     const bool m_defaultDatabase;
-    const BatchOutputs &m_outputs;
+    BatchOutputs &m_outputs;
+    PerAgentStatements *m_perAgent;
     TF_RComissoesFaturamentoLiquidacao *m_form = nullptr;
     QString m_lastMessage;
     bool m_quiet = false;   // boxes are collected, not printed
@@ -336,8 +342,9 @@ void toolkitMessage(QtMsgType type, const QMessageLogContext &context, const QSt
 }
 
 // Writes the CSV, then puts every file in place; false (the outputs discarded) when one fails.
-bool deliver(const BatchOptions &o, BatchOutputs &outputs, const QByteArray &csv)
+bool deliver(const BatchOptions &o, BatchOutputs &outputs, PerAgentStatements *perAgent, const QByteArray &csv)
 {
+    auto discard = [&] { outputs.Discard(); };
     try {
         if (!o.output.isEmpty()) {
             // The scratch file is this run's alone; Commit syncs it before it takes the name.
@@ -348,18 +355,20 @@ bool deliver(const BatchOptions &o, BatchOutputs &outputs, const QByteArray &csv
         outputs.Commit();
     } catch (const Exception &e) {
         printError(e.Message());
-        outputs.Discard();
+        discard();
         return false;
     }
     if (o.output.isEmpty()) {
         // Standard output is the last output: when it fails, the files go too.
         if (std::fwrite(csv.constData(), 1, size_t(csv.size()), stdout) != size_t(csv.size()) || std::fflush(stdout) != 0) {
             printError(QStringLiteral("standard output cannot be written: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
-            outputs.Discard();
+            discard();
             return false;
         }
     }
     outputs.Keep();
+    if (perAgent)
+        for (const QString &note : perAgent->Notes()) printError(note);
     return true;
 }
 
@@ -406,6 +415,11 @@ int main(int argc, char **argv)
     } catch (const Exception &e) {
         return fail(Failed, e.Message());
     }
+    std::unique_ptr<PerAgentStatements> perAgent;
+    if (!o.perAgent.isEmpty()) {
+        if (const QString problem = PerAgentStatements::FolderProblem(o.perAgent); !problem.isEmpty()) return fail(Failed, problem);
+        perAgent = std::make_unique<PerAgentStatements>(o.perAgent, o.from, o.to);
+    }
 
     // What a person reads follows --locale, never LANG; the CSV has a fixed format of its own.
     QLocale::setDefault(QLocale(o.locale));
@@ -417,7 +431,7 @@ int main(int argc, char **argv)
     int status = Ok;
     QByteArray csv;
     try {
-        BatchRun run(o, !cli.DatabaseNamed(), outputs);
+        BatchRun run(o, !cli.DatabaseNamed(), outputs, perAgent.get());
         csv = run.Run();
     } catch (const Stop &s) {
         status = s.status;
@@ -430,5 +444,5 @@ int main(int argc, char **argv)
     }
     QSqlDatabase::removeDatabase(QLatin1String(kConnection));
     if (status != Ok) return fail(status, QString());
-    return deliver(o, outputs, csv) ? Ok : Failed;
+    return deliver(o, outputs, perAgent.get(), csv) ? Ok : Failed;
 }

@@ -37,7 +37,7 @@ struct Synthetic {
                           {"COM", TPipelineFieldType::Float}}};
     TReport report;
 
-    explicit Synthetic(int pages)
+    explicit Synthetic(int pages, bool outline = true)
     {
         const int rowsPerPage = g_light ? 30 : 38;
         const int columns = g_light ? 4 : 9;
@@ -83,6 +83,11 @@ struct Synthetic {
                     g->Footer()->AddDBCalc(QString(), fields[i], lefts[i], 0.5, widths[i], 3.7, b7, TRAlignment::Right,
                                            "#,0.00;-#,0.00", g);
             g->Footer()->AddHLine(0, 0, 284.3);
+        }
+        if (outline) {
+            g1->SetOutlineField("EQUIPE");
+            g2->SetOutlineField("AGENTE");
+            report.Summary()->SetOutlineTitle("Resumo");
         }
         report.Summary()->SetHeight(8);
         report.Summary()->AddLabel(QString(), "Total Geral:", 5.6, 1, 30, 4, b8);
@@ -197,6 +202,29 @@ int main(int argc, char **argv)
                     layout, pdf, anchor, pdf / anchor, pdf * 1000 / doc->PageCount(), kbPerPage, qtKbPerPage, first,
                     (peak - afterData) / 1024.0, total);
         Q_UNUSED(img);
+    }
+
+    // The outline's share of writing: the same pages written with and without their outline
+    // (one entry per team and agent), CPU seconds, median of five runs each, alternated.
+    {
+        const int pages = sizes.last();
+        Synthetic with(pages), without(pages, false);
+        auto a = with.report.Generate(), b = without.report.Generate();
+        const QString path = dir.filePath("outline.pdf");
+        std::vector<double> on, off;
+        auto cpu = [&](const TReportDocument &doc) {
+            const double start = cpuSeconds();
+            writeWithEngine(doc, path);
+            return cpuSeconds() - start;
+        };
+        for (int i = 0; i < 5; ++i) {
+            on.push_back(cpu(*a));
+            off.push_back(cpu(*b));
+        }
+        std::sort(on.begin(), on.end());
+        std::sort(off.begin(), off.end());
+        std::printf("outline: %d pages, %zu entries: PDF writing CPU %.3f s with, %.3f s without; ratio %.3f  target <= 1.05\n",
+                    a->PageCount(), a->GroupStarts().size(), on[2], off[2], on[2] / off[2]);
     }
     return 0;
 }

@@ -17,6 +17,14 @@ class TReportDocument;
 class TReportPipeline;
 struct TReportRunState;
 
+// What a document says of itself (a PDF's document information, shown by readers beside the
+// file's name). The pages carry what the report held once its BeforePrint handler had run.
+struct TDocumentInfo {
+    QString title;
+    QString author;
+    QString subject;
+};
+
 class TReport {
 public:
     TReport();
@@ -55,6 +63,8 @@ public:
     void SetAllowPrintToFile(bool on) { m_allowPrintToFile = on; }
     const QString &DocumentName() const { return m_docName; }
     void SetDocumentName(const QString &n) { m_docName = n; }
+    const TDocumentInfo &DocumentInfo() const { return m_info; }
+    void SetDocumentInfo(const TDocumentInfo &info) { m_info = info; }
 
     // Lays the report out from its pipelines; the pages stay available until the next run.
     // Errors of the pipelines (database errors) propagate.
@@ -103,6 +113,9 @@ private:
     friend class TReportBand;
     friend class TReportLayout;
     TReportBand *band(TBandKind kind, std::unique_ptr<TReportBand> &slot, const char *name);
+    // Writes pages firstPage..lastPage (0-based; lastPage < 0: to the end) of the laid-out
+    // document to a PDF file, complete or not at all.
+    void writePdf(const QString &fileName, int firstPage, int lastPage);
 
     TPageSetup m_page;
     TReportPipeline *m_pipeline = nullptr;
@@ -113,6 +126,7 @@ private:
     bool m_showPrintDialog = true;
     bool m_allowPrintToFile = false;
     QString m_docName = QStringLiteral("Report");
+    TDocumentInfo m_info;
     TReport *m_parent = nullptr;
     std::shared_ptr<TReportDocument> m_document;
     std::shared_ptr<TReportRunState> m_runState;

@@ -66,6 +66,16 @@ void TReportLayout::placeBand(TReportBand *band, bool pageBand)
     const int bandPage = m_page;
     const QVariant tag = band->Tag ? band->Tag() : QVariant();
     const bool split = !pageBand && !p.flow.empty() && bandY + p.height > m_bodyBottom + kEps;
+    if (!pageBand && p.height > 0) {
+        for (TGroupStart &g : m_pendingStarts) {
+            g.page = bandPage;
+            g.y = bandY;
+            m_doc->m_groupStarts.push_back(std::move(g));
+        }
+        m_pendingStarts.clear();
+    }
+    if (!pageBand && !band->OutlineTitle().isEmpty())
+        m_doc->m_groupStarts.push_back({0, band->OutlineTitle(), bandPage, bandY});
     if (split) {
         flowBand(p, tag);
     } else {
@@ -228,6 +238,9 @@ void TReportLayout::takeSnapshot(Snapshot &s, int rec, const QStringList &prevKe
     s.pages = m_doc->m_pages.size();
     s.items = m_doc->m_pages.back().items.size();
     s.tagged = m_doc->m_pages.back().tagged.size();
+    s.groupStarts = m_doc->m_groupStarts.size();
+    // An outer group that starts at the same row is still waiting for its first band.
+    s.pendingStarts = m_pendingStarts;
     s.y = m_y;
     s.bodyTop = m_bodyTop;
     s.xOffset = m_xOffset;
@@ -244,6 +257,8 @@ void TReportLayout::restore(const Snapshot &s)
     m_page = int(s.pages) - 1;
     m_doc->m_pages.back().items.resize(s.items);
     m_doc->m_pages.back().tagged.resize(s.tagged);
+    m_doc->m_groupStarts.resize(s.groupStarts);
+    m_pendingStarts = s.pendingStarts;
     m_y = s.y;
     m_bodyTop = s.bodyTop;
     m_xOffset = s.xOffset;
@@ -388,6 +403,10 @@ bool TReportLayout::stepBody(BodyRun &b)
                     takeSnapshot(s, b.rec, b.prevKeys, b.havePrev);
                     s.retried = retried;
                 }
+                if (b.body.report == &m_main && !g->OutlineField().isEmpty()) {
+                    const int f = pipe->FieldIndex(g->OutlineField());
+                    m_pendingStarts.push_back({i, f >= 0 ? pipe->DisplayText(f) : QString(), m_page, m_y});
+                }
                 placeBand(g->Header());
             }
         }
@@ -418,7 +437,7 @@ bool TReportLayout::stepBody(BodyRun &b)
         if (rb.body != &b.body) throw;
         const Snapshot s = rb.level >= 0 ? b.body.snaps[size_t(rb.level)] : b.body.widow;
         const int level = rb.level >= 0 ? rb.level : s.level;
-        restore(s);
+        restore(s);    // the groups that start again are recorded again
         for (size_t i = size_t(level); i < b.body.snaps.size(); ++i) b.body.snaps[i] = Snapshot();
         if (level < n) {
             b.body.snaps[size_t(level)].retried = true;
@@ -462,6 +481,7 @@ void TReportLayout::start()
     m_state->texts.resize(m_texts.size());
 
     if (m_main.BeforePrint) m_main.BeforePrint();
+    m_doc->m_info = m_main.DocumentInfo();
     newPage();
     m_mainRun = std::make_unique<BodyRun>();
     m_bodies.push_back(&m_mainRun->body);

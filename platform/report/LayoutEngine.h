@@ -96,11 +96,12 @@ private:
         bool atTop = false;
         bool retried = false;
         int level = 0;             // the break level of the row it was taken at
-        size_t pages = 0, items = 0, tagged = 0;
+        size_t pages = 0, items = 0, tagged = 0, groupStarts = 0;
         double y = 0, bodyTop = 0, xOffset = 0;
         int rec = 0;
         std::vector<TCalcState> calcs;
         std::vector<TTextState> texts;
+        std::vector<TGroupStart> pendingStarts;
         QStringList prevKeys;
         bool havePrev = false;
     };
@@ -181,6 +182,9 @@ private:
     std::vector<PendingCount> m_pendingCounts;
     std::vector<Body *> m_bodies;        // innermost last
     std::vector<const TReportBand *> m_detailsOnPage;   // detail bands placed on this page
+    // Groups of the main report that started at the current row: they start where the first
+    // band of the row that prints anything is placed (a header, or the row itself).
+    std::vector<TGroupStart> m_pendingStarts;
     std::vector<TRDBCalc *> m_calcs;
     std::vector<TRDBText *> m_texts;
     std::unordered_map<const void *, int> m_fieldIdx;

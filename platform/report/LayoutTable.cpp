@@ -90,6 +90,7 @@ TBuiltReport Build(TReport &report, const Row *rows, size_t count)
             }
             band->SetName(name);
             band->SetHeight(r.height);
+            band->SetOutlineTitle(text(r.outline));
             b.m_bands.insert(name, band);
             continue;
         }
@@ -100,6 +101,7 @@ TBuiltReport Build(TReport &report, const Row *rows, size_t count)
             g->SetKeepTogether(r.options & KeepTogether);
             g->SetPreventOrphans(r.options & PreventOrphans);
             g->SetPreventWidows(r.options & PreventWidows);
+            g->SetOutlineField(text(r.outline));
             b.m_groups.insert(name, g);
             continue;
         }

@@ -73,6 +73,9 @@ struct Row {
     TBandKind band = TBandKind::Detail;   // for Band rows
     // For a SuppressRepeated text: the group whose start prints it again (default: any group).
     const char *group = nullptr;
+    // Where the band or group starts is an entry of the document's outline: for a Group row the
+    // field whose text names each group, for a Band row the entry's own text.
+    const char *outline = nullptr;
 };
 
 // Tables write their rows with the constructors below, which read like the design tables and
@@ -104,13 +107,18 @@ struct Size {
 // A text as wide as its text.
 constexpr Width AutoWidth{0};
 
-constexpr Row Band(const char *owner, const char *name, TBandKind band, double height)
+// `outline`: the text of the outline entry where the band prints (see Row::outline).
+constexpr Row Band(const char *owner, const char *name, TBandKind band, double height, const char *outline = nullptr)
 {
-    return {owner, Kind::Band, name, nullptr, 0, 0, 0, height, {}, TRAlignment::Left, nullptr, None, band};
+    return {owner, Kind::Band, name, nullptr, 0, 0, 0, height, {}, TRAlignment::Left, nullptr, None, band, nullptr,
+            outline};
 }
-constexpr Row Group(const char *owner, const char *name, const char *breakField, unsigned options = None)
+// `outline`: the field whose text names each group in the outline.
+constexpr Row Group(const char *owner, const char *name, const char *breakField, unsigned options = None,
+                    const char *outline = nullptr)
 {
-    return {owner, Kind::Group, name, breakField, 0, 0, 0, 0, {}, TRAlignment::Left, nullptr, options};
+    return {owner, Kind::Group, name, breakField, 0, 0, 0, 0, {}, TRAlignment::Left, nullptr, options,
+            TBandKind::Detail, nullptr, outline};
 }
 constexpr Row SubReport(const char *owner, const char *name, const char *report, At at, Size size)
 {

@@ -137,6 +137,17 @@ void TReport::PrintToPrinter(QPrinter &printer)
     printer.setDocName(m_docName);
     printer.setFullPage(true);
     printer.setPageLayout(pageLayoutOf(doc.PageSize(), doc.Orientation()));
+    int from = 1, to = doc.PageCount();
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        from = std::max(1, printer.fromPage());
+        to = std::min(doc.PageCount(), printer.toPage() > 0 ? printer.toPage() : to);
+    }
+    // Printing to a PDF file writes our own PDF, which keeps the text searchable and carries
+    // the outline and the document's information.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        writePdf(printer.outputFileName(), from - 1, to - 1);
+        return;
+    }
     QPainter painter;
     if (!painter.begin(&printer)) {
         if (!printer.outputFileName().isEmpty())
@@ -145,11 +156,6 @@ void TReport::PrintToPrinter(QPrinter &printer)
     }
     const double dpi = printer.resolution();
     const QPointF origin = paperOrigin(printer, dpi);
-    int from = 1, to = doc.PageCount();
-    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-        from = std::max(1, printer.fromPage());
-        to = std::min(doc.PageCount(), printer.toPage() > 0 ? printer.toPage() : to);
-    }
     bool first = true;
     for (int p = from; p <= to; ++p) {
         if (!first) printer.newPage();
@@ -165,6 +171,11 @@ void TReport::PrintToPdf(const QString &fileName)
     if (m_parent) return m_parent->PrintToPdf(fileName);
     TWaitCursor wait;
     Generate();
+    writePdf(fileName, 0, -1);
+}
+
+void TReport::writePdf(const QString &fileName, int firstPage, int lastPage)
+{
     const TReportDocument &doc = *m_document;
     // Only a regular file is replaced; devices and the like are refused.
     const QFileInfo target(fileName);
@@ -174,7 +185,11 @@ void TReport::PrintToPdf(const QString &fileName)
     QSaveFile file(target.isSymLink() ? target.canonicalFilePath() : fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw Exception(QStringLiteral("Não foi possível criar o arquivo \"%1\": %2").arg(fileName, file.errorString()));
-    TPdfOutput::Write(doc, file, m_docName, QStringLiteral("Velmora"));
+    TPdfInfo info;
+    info.creator = QStringLiteral("Velmora");
+    info.firstPage = firstPage;
+    info.lastPage = lastPage;
+    TPdfOutput::Write(doc, file, info);
     if (!file.commit())
         throw Exception(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(fileName, file.errorString()));
 }

@@ -15,6 +15,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -80,7 +81,8 @@ void appendColor(std::string &out, QRgb c, const char *op)
     out += '\n';
 }
 
-// A text string in the document's information: ASCII as is, the rest as UTF-16 with a mark.
+// A text string (the document's information, the outline's titles): ASCII as is, the rest as
+// UTF-16 with a byte-order mark, so that every reader shows the name as written.
 std::string textString(const QString &s)
 {
     bool ascii = true;
@@ -116,7 +118,7 @@ public:
         m_pageHeight = mm.height() * kPtPerMm;
     }
 
-    void Write(const QString &title, const QString &creator);
+    void Write(const TPdfInfo &info);
 
 private:
     enum : int { kCatalog = 1, kPages, kInfo, kResources, kFirstFree };
@@ -170,6 +172,8 @@ private:
     double Y(double mm) const { return m_pageHeight - mm * kPtPerMm; }
 
     void writeResources();
+    // The outline's objects; returns the outline dictionary's number (0: no outline).
+    int writeOutline(int firstPage, int lastPage);
 
     const TReportDocument &m_doc;
     QIODevice &m_out;
@@ -725,14 +729,86 @@ void TPdfWriterState::writeResources()
     endObject();
 }
 
-void TPdfWriterState::Write(const QString &title, const QString &creator)
+int TPdfWriterState::writeOutline(int firstPage, int lastPage)
+{
+    // Every group start on a written page, nested by level: an entry's parent is the nearest
+    // entry before it of a lower level.
+    std::vector<const TGroupStart *> entries;
+    for (const TGroupStart &g : m_doc.GroupStarts())
+        if (g.page >= firstPage && g.page <= lastPage && g.page < m_doc.PageCount()) entries.push_back(&g);
+    if (entries.empty()) return 0;
+    const size_t n = entries.size();
+    std::vector<int> parent(n, -1);
+    std::vector<std::vector<int>> children(n + 1);     // [n]: the outline's own
+    std::vector<int> path;                              // open entries, outermost first
+    for (size_t k = 0; k < n; ++k) {
+        while (!path.empty() && entries[size_t(path.back())]->level >= entries[k]->level) path.pop_back();
+        parent[k] = path.empty() ? -1 : path.back();
+        children[parent[k] < 0 ? n : size_t(parent[k])].push_back(int(k));
+        path.push_back(int(k));
+    }
+    // A long outline opens on its outermost entries; a short one shows whole.
+    const bool open = n <= 60;
+    // Readers count what shows below an open entry: all its descendants.
+    std::vector<qint64> descendants(n + 1, 0);
+    for (size_t k = n; k-- > 0;) {
+        const size_t up = parent[k] < 0 ? n : size_t(parent[k]);
+        descendants[up] += 1 + descendants[k];
+    }
+    const int root = int(m_offsets.size());
+    m_offsets.resize(m_offsets.size() + n + 1, -1);
+    auto object = [&](int k) { return k < 0 ? root : root + 1 + k; };
+    auto ref = [&](const char *key, int k) {
+        m_buf += key;
+        appendInt(m_buf, object(k));
+        m_buf += " 0 R";
+    };
+    beginObject(root);
+    m_buf += "<< /Type /Outlines";
+    ref(" /First ", children[n].front());
+    ref(" /Last ", children[n].back());
+    m_buf += " /Count ";
+    appendInt(m_buf, open ? descendants[n] : qint64(children[n].size()));
+    m_buf += " >>\n";
+    endObject();
+    for (size_t k = 0; k < n; ++k) {
+        const TGroupStart &g = *entries[k];
+        beginObject(object(int(k)));
+        m_buf += "<< /Title " + textString(g.title);
+        ref(" /Parent ", parent[k]);
+        const std::vector<int> &siblings = children[parent[k] < 0 ? n : size_t(parent[k])];
+        const auto at = std::find(siblings.begin(), siblings.end(), int(k));
+        if (at != siblings.begin()) ref(" /Prev ", *(at - 1));
+        if (at + 1 != siblings.end()) ref(" /Next ", *(at + 1));
+        if (!children[k].empty()) {
+            ref(" /First ", children[k].front());
+            ref(" /Last ", children[k].back());
+            // Closed: the count of what opening it would show, negated.
+            m_buf += " /Count ";
+            appendInt(m_buf, open ? descendants[k] : -qint64(children[k].size()));
+        }
+        m_buf += " /Dest [";
+        appendInt(m_buf, m_pageObjects[size_t(g.page - firstPage)]);
+        m_buf += " 0 R /XYZ 0 ";
+        appendNumber(m_buf, std::min(m_pageHeight, Y(g.y)), 2);
+        m_buf += " null] >>\n";
+        endObject();
+        flush(false);
+    }
+    return root;
+}
+
+void TPdfWriterState::Write(const TPdfInfo &info)
 {
     m_buf += "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
     m_offsets.resize(kFirstFree, -1);
-    for (int p = 0; p < m_doc.PageCount(); ++p) page(m_doc.Page(p).items);
+    const int firstPage = std::max(0, info.firstPage);
+    const int lastPage = info.lastPage < 0 ? m_doc.PageCount() - 1 : std::min(info.lastPage, m_doc.PageCount() - 1);
+    for (int p = firstPage; p <= lastPage; ++p) page(m_doc.Page(p).items);
     // Readers refuse a PDF without pages; an empty document is one blank page.
-    if (m_doc.PageCount() == 0) page({});
+    if (m_pageObjects.empty()) page({});
     writeResources();
+    const int outline = writeOutline(firstPage, lastPage);
 
     beginObject(kPages);
     m_buf += "<< /Type /Pages /MediaBox [0 0 ";
@@ -752,12 +828,23 @@ void TPdfWriterState::Write(const QString &title, const QString &creator)
     endObject();
     beginObject(kCatalog);
     // OpenType font programs came with PDF 1.6.
-    m_buf += m_openType ? "<< /Type /Catalog /Version /1.6 /Pages 2 0 R >>\n" : "<< /Type /Catalog /Pages 2 0 R >>\n";
+    m_buf += m_openType ? "<< /Type /Catalog /Version /1.6 /Pages 2 0 R" : "<< /Type /Catalog /Pages 2 0 R";
+    if (outline) {
+        m_buf += " /Outlines ";
+        appendInt(m_buf, outline);
+        m_buf += " 0 R /PageMode /UseOutlines";
+    }
+    m_buf += " >>\n";
     endObject();
+    const TDocumentInfo &doc = m_doc.DocumentInfo();
+    const QString title = !info.title.isEmpty() ? info.title : !doc.title.isEmpty() ? doc.title : m_doc.DocumentName();
+    const QDateTime created = (info.created.isValid() ? info.created : QDateTime::currentDateTime()).toUTC();
     beginObject(kInfo);
-    m_buf += "<< /Title " + textString(title) + " /Creator " + textString(creator) + " /Producer "
-        + textString(creator) + " /CreationDate "
-        + textString(QDateTime::currentDateTimeUtc().toString(QStringLiteral("'D:'yyyyMMddHHmmss'Z'"))) + " >>\n";
+    m_buf += "<< /Title " + textString(title);
+    if (!doc.author.isEmpty()) m_buf += " /Author " + textString(doc.author);
+    if (!doc.subject.isEmpty()) m_buf += " /Subject " + textString(doc.subject);
+    m_buf += " /Creator " + textString(info.creator) + " /Producer " + textString(info.creator) + " /CreationDate "
+        + textString(created.toString(QStringLiteral("'D:'yyyyMMddHHmmss'Z'"))) + " >>\n";
     endObject();
 
     const qint64 xref = m_written + qint64(m_buf.size());
@@ -778,7 +865,15 @@ void TPdfWriterState::Write(const QString &title, const QString &creator)
     flush(true);
 }
 
+void TPdfOutput::Write(const TReportDocument &doc, QIODevice &out, const TPdfInfo &info)
+{
+    TPdfWriterState(doc, out).Write(info);
+}
+
 void TPdfOutput::Write(const TReportDocument &doc, QIODevice &out, const QString &title, const QString &creator)
 {
-    TPdfWriterState(doc, out).Write(title, creator);
+    TPdfInfo info;
+    info.title = title;
+    info.creator = creator;
+    Write(doc, out, info);
 }

@@ -1,5 +1,8 @@
 #include "Pipeline.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "platform/core/FormatSettings.h"
 
 #include <QDate>
@@ -26,4 +29,30 @@ QVariant TMemoryPipeline::Value(int field) const
     if (m_rec >= RowCount()) return {};
     const QVariantList &row = m_rows.at(size_t(m_rec));
     return field >= 0 && field < row.size() ? row.at(field) : QVariant();
+}
+
+void TRowViewPipeline::SetBase(TReportPipeline *base, std::vector<int> rows)
+{
+    m_base = base;
+    m_rows = std::move(rows);
+    m_rec = 0;
+}
+
+std::vector<int> TRowViewPipeline::AllRows(TReportPipeline &pipeline)
+{
+    std::vector<int> rows;
+    for (int rec = 0; pipeline.MoveTo(rec); ++rec) rows.push_back(rec);
+    pipeline.MoveTo(0);
+    return rows;
+}
+
+bool TRowViewPipeline::MoveTo(int rec)
+{
+    m_rec = std::max(0, std::min(rec, int(m_rows.size())));
+    if (Eof()) {
+        // The other pipeline goes past its end too, so that nothing reads a row of the view's.
+        if (m_base) m_base->MoveTo(std::numeric_limits<int>::max());
+        return false;
+    }
+    return m_base->MoveTo(m_rows[size_t(m_rec)]);
 }

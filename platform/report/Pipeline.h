@@ -66,3 +66,35 @@ private:
     std::vector<QVariantList> m_rows;
     int m_rec = 0;
 };
+
+// Chosen rows of another pipeline, in a chosen order: the report walks them as its own rows,
+// and the other pipeline stands on the row this one stands on, so whatever reads it reads the
+// same row. Rows are the other pipeline's row numbers.
+class TRowViewPipeline : public TReportPipeline {
+public:
+    explicit TRowViewPipeline(TReportPipeline *base = nullptr) : m_base(base) {}
+    TReportPipeline *Base() const { return m_base; }
+    void SetBase(TReportPipeline *base, std::vector<int> rows);
+    const std::vector<int> &Rows() const { return m_rows; }
+    // Every row of a pipeline, in its own order.
+    static std::vector<int> AllRows(TReportPipeline &pipeline);
+
+    int FieldCount() const override { return m_base ? m_base->FieldCount() : 0; }
+    QString FieldName(int field) const override { return m_base->FieldName(field); }
+    QString DisplayLabel(int field) const override { return m_base->DisplayLabel(field); }
+    TPipelineFieldType FieldType(int field) const override { return m_base->FieldType(field); }
+    int FieldIndex(const QString &name) const override { return m_base ? m_base->FieldIndex(name) : -1; }
+    void First() override { MoveTo(0); }
+    void Next() override { MoveTo(m_rec + 1); }
+    bool Eof() const override { return m_rec >= int(m_rows.size()); }
+    int RecNo() const override { return m_rec; }
+    bool MoveTo(int rec) override;
+    bool IsNull(int field) const override { return m_base->IsNull(field); }
+    QVariant Value(int field) const override { return m_base->Value(field); }
+    QString DisplayText(int field) const override { return m_base->DisplayText(field); }
+
+private:
+    TReportPipeline *m_base;
+    std::vector<int> m_rows;
+    int m_rec = 0;
+};

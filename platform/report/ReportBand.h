@@ -38,6 +38,10 @@ public:
     void SetHeight(double mm) { m_height = mm; }
     bool Visible() const { return m_visible; }
     void SetVisible(bool v) { m_visible = v; }
+    // Where the band prints is an outermost entry of the document's outline, with this text
+    // (empty: none).
+    const QString &OutlineTitle() const { return m_outlineTitle; }
+    void SetOutlineTitle(const QString &t) { m_outlineTitle = t; }
 
     // Runs before the band is laid out, on every printing of it; may hide the band or
     // change element texts.
@@ -77,6 +81,7 @@ private:
     TReport *m_report;
     TBandKind m_kind;
     QString m_name;
+    QString m_outlineTitle;
     double m_height = 0;
     bool m_visible = true;
     std::vector<std::unique_ptr<TReportElement>> m_elements;

@@ -61,6 +61,7 @@ public:
     bool Complete() const { return m_complete; }
     const TReportPage &Page(int index) const { return m_pages.at(size_t(index)); }
     const QString &DocumentName() const { return m_docName; }
+    const TDocumentInfo &DocumentInfo() const { return m_info; }
     // Group starts in page order; those on pages below PageCount() are final.
     const std::vector<TGroupStart> &GroupStarts() const { return m_groupStarts; }
 
@@ -117,6 +118,7 @@ private:
     QSizeF m_pageSize;
     QPageLayout::Orientation m_orientation = QPageLayout::Portrait;
     QString m_docName;
+    TDocumentInfo m_info;
     std::vector<TReportPage> m_pages;
     std::vector<TGroupStart> m_groupStarts;
     int m_ready = 0;

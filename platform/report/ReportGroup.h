@@ -27,6 +27,10 @@ public:
     // kept-together group that row belongs to) moves to the next page with it.
     bool PreventWidows() const { return m_preventWidows; }
     void SetPreventWidows(bool on) { m_preventWidows = on; }
+    // The field whose text names each group in the document's outline (empty: the group is
+    // not in the outline).
+    const QString &OutlineField() const { return m_outlineField; }
+    void SetOutlineField(const QString &f) { m_outlineField = f; }
     // Starts every group on a new page.
     bool NewPage() const { return m_newPage; }
     void SetNewPage(bool on) { m_newPage = on; }
@@ -34,6 +38,7 @@ public:
 private:
     QString m_name;
     QString m_field;
+    QString m_outlineField;
     std::unique_ptr<TReportBand> m_header;
     std::unique_ptr<TReportBand> m_footer;
     bool m_keepTogether = false;

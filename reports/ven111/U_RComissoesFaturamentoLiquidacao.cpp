@@ -27,6 +27,8 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 
+#include <algorithm>
+
 TF_RComissoesFaturamentoLiquidacao *F_RComissoesFaturamentoLiquidacao = nullptr;
 
 namespace {
@@ -53,6 +55,63 @@ bool isExit(QEvent *event)
 bool isF3(QEvent *event)
 {
     return event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F3;
+}
+
+QVariant valor(TReportPipeline &p, const char *field)
+{
+    const int f = p.FieldIndex(QLatin1String(field));
+    return f < 0 ? QVariant() : p.Value(f);
+}
+
+// The detail rows in print order: the statement's (team, agent, price table), and rows equal
+// on those by rate, then price-table key.
+std::vector<int> ordemRelatorio(TReportPipeline &p)
+{
+    struct Linha {
+        int row;
+        QString chave;
+        TDecimal aliquota;
+        qint64 tabela;
+    };
+    std::vector<Linha> linhas;
+    for (int row : TRowViewPipeline::AllRows(p)) {
+        p.MoveTo(row);
+        linhas.push_back({row,
+                          valor(p, "CODIGO_EQUIPE_VENDA").toString() + QChar(0x1f) + valor(p, "CODIGO_REPRESENTANTE").toString()
+                              + QChar(0x1f) + valor(p, "NUMERO_TABELA").toString(),
+                          TDecimal::FromVariant(valor(p, "ALIQUOTA_COMISSAO")), valor(p, "SEQUENCIAL_TABELA_PRECO").toLongLong()});
+    }
+    for (size_t i = 0; i < linhas.size();) {
+        size_t j = i + 1;
+        while (j < linhas.size() && linhas[j].chave == linhas[i].chave) ++j;
+        std::stable_sort(linhas.begin() + long(i), linhas.begin() + long(j), [](const Linha &a, const Linha &b) {
+            return a.aliquota != b.aliquota ? a.aliquota < b.aliquota : a.tabela < b.tabela;
+        });
+        i = j;
+    }
+    std::vector<int> rows;
+    for (const Linha &l : linhas) rows.push_back(l.row);
+    return rows;
+}
+
+// Summary rows in print order: received value, largest first, as the statement orders them;
+// equal values by price-table number.
+std::vector<int> ordemResumo(TReportPipeline &p, std::vector<int> rows)
+{
+    std::vector<std::pair<TDecimal, qint64>> chave(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        p.MoveTo(rows[i]);
+        chave[i] = {TDecimal::FromVariant(valor(p, "VALOR_RECEBIDO")), valor(p, "NUMERO_TABELA").toLongLong()};
+    }
+    std::vector<size_t> ordem(rows.size());
+    for (size_t i = 0; i < ordem.size(); ++i) ordem[i] = i;
+    std::stable_sort(ordem.begin(), ordem.end(), [&](size_t a, size_t b) {
+        if (chave[a].first != chave[b].first) return chave[b].first < chave[a].first;
+        return chave[a].second < chave[b].second;
+    });
+    std::vector<int> out;
+    for (size_t i : ordem) out.push_back(rows[i]);
+    return out;
 }
 }
 
@@ -93,9 +152,13 @@ TF_RComissoesFaturamentoLiquidacao::TF_RComissoesFaturamentoLiquidacao(QWidget *
     Q_Empresa = makeQuery(this, "Q_Empresa", Ven111Queries::Empresa());
     Q_Relatorio = makeQuery(this, "Q_Relatorio", Ven111Queries::Relatorio());
     QResumo = makeQuery(this, "QResumo", Ven111Queries::Resumo());
+    QResumoAgentes = makeQuery(this, "QResumoAgentes", Ven111Queries::ResumoPorAgente());
     ppBDERelatorio.SetQuery(Q_Relatorio);
     ppBDEPipelineResumo.SetQuery(QResumo);
-    m_design = Ven111Report::Build(ppRelatorio, &ppBDERelatorio, &ppBDEPipelineResumo);
+    ppBDEResumoAgentes.SetQuery(QResumoAgentes);
+    ppLinhasRelatorio.SetBase(&ppBDERelatorio, {});
+    ppLinhasResumo.SetBase(&ppBDEPipelineResumo, {});
+    m_design = Ven111Report::Build(ppRelatorio, &ppLinhasRelatorio, &ppLinhasResumo);
     ppEquipes = m_design.Get<TRLabel>(QStringLiteral("ppEquipes"));
     ppImage1 = m_design.Get<TRImage>(QStringLiteral("ppImage1"));
     ppDBCalcTotalComissao = m_design.Get<TRDBCalc>(QStringLiteral("ppDBCalcTotalComissao"));
@@ -111,6 +174,11 @@ TF_RComissoesFaturamentoLiquidacao::TF_RComissoesFaturamentoLiquidacao(QWidget *
         user.SetSQL({QStringLiteral("SELECT USER FROM DUAL")});
         user.Open();
         m_design.Get<TRLabel>(QStringLiteral("ppDBText19"))->SetCaption(user.Fields(0).AsString());
+        // A PDF of the run names the report, who ran it, the company and the period.
+        ppRelatorio.SetDocumentInfo({QStringLiteral("VEN111 - ") + m_design.Get<TRLabel>(QStringLiteral("ppLabel2"))->Caption(),
+                                     user.Fields(0).AsString(),
+                                     cmbEmpresa->currentText() + QStringLiteral(" - ") + edtDataFatIni->displayText()
+                                         + QStringLiteral(" a ") + edtDataFatFim->displayText()});
     };
     m_design.Band(QStringLiteral("ppHeaderBand1"))->BeforePrint = [this] { ppHeaderBand1BeforePrint(); };
     m_design.Band(QStringLiteral("ppDetailBand1"))->BeforePrint = [this] { ppDetailBand1BeforePrint(); };
@@ -318,14 +386,46 @@ void TF_RComissoesFaturamentoLiquidacao::PreparaRelatorio()
     p.ParamByName(QStringLiteral("data_final")).SetAsDateTime(QDateTime(final, QTime(23, 59, 59)));
     p.ParamByName(QStringLiteral("filtrar_equipe")).SetAsInteger(mmEquipe->toPlainText().trimmed().isEmpty() ? 0 : 1);
     QResumo->Params().AssignValues(p);
+    QResumoAgentes->Close();
+    if (m_porAgente) QResumoAgentes->Params().AssignValues(p);
     {
         TWaitCursor wait;
-        Ven111Queries::AbreRelatorio(*Q_Relatorio, *QResumo);
+        Ven111Queries::AbreRelatorio(*Q_Relatorio, *QResumo, m_porAgente ? QResumoAgentes : nullptr);
+        m_ordemRelatorio = ordemRelatorio(ppBDERelatorio);
+        ppLinhasRelatorio.SetBase(&ppBDERelatorio, m_ordemRelatorio);
+        ppLinhasResumo.SetBase(&ppBDEPipelineResumo, ordemResumo(ppBDEPipelineResumo, TRowViewPipeline::AllRows(ppBDEPipelineResumo)));
+        m_linhasPorAgente.clear();
+        if (m_porAgente) {
+            for (int row : m_ordemRelatorio) {
+                ppBDERelatorio.MoveTo(row);
+                m_linhasPorAgente[valor(ppBDERelatorio, "CODIGO_REPRESENTANTE").toLongLong()].first.push_back(row);
+            }
+            for (int row = 0; ppBDEResumoAgentes.MoveTo(row); ++row)
+                m_linhasPorAgente[valor(ppBDEResumoAgentes, "CODIGO_REPRESENTANTE").toLongLong()].second.push_back(row);
+        }
     }
     if (Q_Relatorio->IsEmpty()) {
         ShowMessage(QStringLiteral("Não Existe Dados para Exibição"));
         Abort();
     }
+}
+
+std::vector<qint64> TF_RComissoesFaturamentoLiquidacao::AgentesDoRelatorio()
+{
+    std::vector<qint64> codigos;
+    for (const auto &agente : m_linhasPorAgente)
+        if (!agente.second.first.empty()) codigos.push_back(agente.first);
+    return codigos;
+}
+
+void TF_RComissoesFaturamentoLiquidacao::MostraAgente(qint64 codigo)
+{
+    const auto &linhas = m_linhasPorAgente[codigo];
+    ppLinhasRelatorio.SetBase(&ppBDERelatorio, linhas.first);
+    ppLinhasResumo.SetBase(&ppBDEResumoAgentes, ordemResumo(ppBDEResumoAgentes, linhas.second));
+    // The header names the agent as the screen does once its code is typed.
+    edtRep->setValue(double(codigo));
+    edtRepExit(edtRep);
 }
 
 void TF_RComissoesFaturamentoLiquidacao::B_VisualizaClick(QObject *Sender)

@@ -10,7 +10,9 @@
 #include "reportkit/C_Print_Form5.h"
 
 #include <QDate>
+#include <map>
 #include <memory>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -51,6 +53,10 @@ public:
     TQuery *QResumo;
     TQueryPipeline ppBDERelatorio;
     TQueryPipeline ppBDEPipelineResumo;
+    // What the report walks: the rows of the two queries in print order (the statements leave
+    // the order of ties open), all of them or one agent's (MostraAgente).
+    TRowViewPipeline ppLinhasRelatorio;
+    TRowViewPipeline ppLinhasResumo;
     TReport ppRelatorio;
     // The report's objects by name (ppEquipes, ppDBCalc13, ppGroupFooterBand2 ...).
     const ReportLayout::TBuiltReport &Design() const { return m_design; }
@@ -84,6 +90,14 @@ public:
     // Raises EAbort after a user-facing message.
     void PreparaRelatorio();
 
+    // One statement per agent from one run: with it on, PreparaRelatorio also reads the summary
+    // per agent, and MostraAgente narrows the prepared run to one agent's rows and summary, as a
+    // run filtered on that agent prints them.
+    void PreparaPorAgente(bool on) { m_porAgente = on; }
+    // The agents with rows in the prepared run, by code.
+    std::vector<qint64> AgentesDoRelatorio();
+    void MostraAgente(qint64 codigo);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -102,6 +116,12 @@ private:
     TRLabel *ppVariableAliquotaComissaoGeral = nullptr;
     TReportBand *ppGroupFooterBand2 = nullptr;
     std::unique_ptr<QImage> m_logo;
+    TQuery *QResumoAgentes = nullptr;
+    TQueryPipeline ppBDEResumoAgentes;
+    bool m_porAgente = false;
+    std::vector<int> m_ordemRelatorio;     // Q_Relatorio's rows in print order
+    // With PreparaPorAgente: each agent's rows of Q_Relatorio (print order) and of QResumoAgentes.
+    std::map<qint64, std::pair<std::vector<int>, std::vector<int>>> m_linhasPorAgente;
     TDecimal m_aliquotaGeral;
     QString m_caption;
 };

@@ -2,6 +2,8 @@
 
 #include "platform/db/RunScope.h"
 
+#include <optional>
+
 namespace {
 
 // What an invoice item and a ledger entry contribute, as the report's branches compute it.
@@ -261,12 +263,29 @@ QStringList Resumo()
     return sql;
 }
 
-void AbreRelatorio(TQuery &relatorio, TQuery &resumo)
+QStringList ResumoPorAgente()
 {
-    TRunScope run(totais(), {&relatorio, &resumo});
+    QStringList sql{
+        "select z.codigo_representante, z.numero_tabela,",
+        "       sum(z.quantidade_faturado) quantidade_faturado, sum(z.peso_faturado) peso_faturado,",
+        "       sum(z.valor_faturado) valor_faturado, sum(z.quantidade_recebido) quantidade_recebido,",
+        "       sum(z.peso_recebido) peso_recebido, sum(z.valor_recebido) valor_recebido,",
+        "       sum(z.valor_comissao) valor_comissao,",
+        "       case when sum(z.valor_recebido) = 0 then 0 else (sum(z.valor_comissao) / sum(z.valor_recebido))*100 end aliquota_comissao"};
+    sql << totals();
+    sql << "group by z.codigo_representante, z.numero_tabela" << "order by z.codigo_representante, z.numero_tabela";
+    return sql;
+}
+
+void AbreRelatorio(TQuery &relatorio, TQuery &resumo, TQuery *resumoPorAgente)
+{
+    std::optional<TRunScope> run;
+    if (resumoPorAgente) run.emplace(totais(), std::initializer_list<TQuery *>{&relatorio, &resumo, resumoPorAgente});
+    else run.emplace(totais(), std::initializer_list<TQuery *>{&relatorio, &resumo});
     relatorio.Open();
     resumo.Open();
-    run.End();
+    if (resumoPorAgente) resumoPorAgente->Open();
+    run->End();
 }
 
 QStringList ExplicaLinha() { return explica(Escopo::Linha); }

@@ -9,9 +9,12 @@ namespace Ven111Queries {
 QStringList Empresa();                      // Q_Empresa: companies the user may work with
 QStringList Relatorio();                    // Q_Relatorio: one row per team, agent, rate and price table
 QStringList Resumo();                       // QResumo: one row per price-table number
-// Opens both, bound alike, as one run: the totals per team, agent, rate and table that both
+// QResumo's rows per agent (the statements for one agent each, made once for all): one row per
+// agent code and price-table number, in that order.
+QStringList ResumoPorAgente();
+// Opens them, bound alike, as one run: the totals per team, agent, rate and table that all
 // read are computed once. Their rows are read in full.
-void AbreRelatorio(TQuery &relatorio, TQuery &resumo);
+void AbreRelatorio(TQuery &relatorio, TQuery &resumo, TQuery *resumoPorAgente = nullptr);
 // The source rows behind the report's figures (invoice items, ledger entries), with the run's
 // binds, one per row the report's branches read: RAMO ('FATURADO' or 'RECEBIDO'),
 // CODIGO_EQUIPE_VENDA, CODIGO_REPRESENTANTE, ALIQUOTA_COMISSAO, SEQUENCIAL_TABELA_PRECO,

@@ -57,11 +57,11 @@ constexpr Row kLayout[] = {
     VLine("ppHeaderBand1", At(255.1, 42.9), 4.5),
     VLine("ppHeaderBand1", At(266.2, 42.9), 4.5),
     // Groups, outer first: sales team (no orphan), agent (kept together); neither total ever
-    // starts a page without the rows it sums.
-    Group("", "ppGroup1", "ID_EQUIPE_VENDA", PreventOrphans | PreventWidows),
+    // starts a page without the rows it sums. The outline names them as their rows print them.
+    Group("", "ppGroup1", "ID_EQUIPE_VENDA", PreventOrphans | PreventWidows, "EQUIPE"),
     Band("ppGroup1", "ppGroupHeaderBand1", TBandKind::GroupHeader, 0),
     Band("ppGroup1", "ppGroupFooterBand1", TBandKind::GroupFooter, 4.8),
-    Group("", "ppGroup2", "AGENTE", KeepTogether | PreventWidows),
+    Group("", "ppGroup2", "AGENTE", KeepTogether | PreventWidows, "AGENTE"),
     Band("ppGroup2", "ppGroupHeaderBand2", TBandKind::GroupHeader, 0),
     Band("ppGroup2", "ppGroupFooterBand2", TBandKind::GroupFooter, 5.3),
     // Detail, one per row of Q_Relatorio. Team and agent print at the start of their groups and
@@ -137,7 +137,7 @@ constexpr Row kLayout[] = {
     // Summary: the summary per price table, in line.
     Band("", "ppSummaryBand1", TBandKind::Summary, 7.4),
     SubReport("ppSummaryBand1", "ppSubReport1", "ppChildReport1", At(0, 2.4), Width(284.3)),
-    Band("ppChildReport1", "ppTitleBand1", TBandKind::Title, 11.1),
+    Band("ppChildReport1", "ppTitleBand1", TBandKind::Title, 11.1, "Resumo"),
     HLine("ppTitleBand1", At(0, 4.7), 284.3),
     HLine("ppTitleBand1", At(0, 10.8), 284.3),
     Label("ppTitleBand1", "ppLabel18", "Resumo", At(5.6, 6.1), AutoWidth, {8, Bold}, A::Left),

@@ -1093,6 +1093,60 @@ private slots:
         QCOMPARE(doc->ImageCount(), 1);
     }
 
+    // Where each team and agent starts, and the summary, as the outline and the group panel
+    // read it: the page and height where the group's name prints, also when keep-together or
+    // a team that would start alone moved the group to the next page; laid out in slices, the
+    // same record.
+    void groupStartsWhereTheyPrint_data()
+    {
+        QTest::addColumn<QStringList>("blocks");     // team id|team|agent|rows
+        QTest::addColumn<QStringList>("expected");   // level title page:y
+        QTest::newRow("on one page") << QStringList{"1|T1|Ana|2", "1|T1|Bia|1", "2|T2|Caio|1"}
+                                     << QStringList{"0 T1 0:20", "1 Ana 0:20", "1 Bia 0:35", "0 T2 0:50", "1 Caio 0:50",
+                                                    "0 Resumo 0:65"};
+        QTest::newRow("kept together: moved") << QStringList{"1|T1|Ana|8", "1|T1|Bia|4", "2|T2|Caio|7"}
+                                              << QStringList{"0 T1 0:20", "1 Ana 0:20", "1 Bia 1:20", "0 T2 2:20",
+                                                             "1 Caio 2:20", "0 Resumo 2:65"};
+        QTest::newRow("a team and its first agent moved together")
+            << QStringList{"1|T1|Ana|9", "2|T2|Zoë Antônio|4"}
+            << QStringList{"0 T1 0:20", "1 Ana 0:20", QString::fromUtf8("0 T2 1:20"), QString::fromUtf8("1 Zoë Antônio 1:20"),
+                           "0 Resumo 1:50"};
+    }
+    void groupStartsWhereTheyPrint()
+    {
+        QFETCH(QStringList, blocks);
+        QFETCH(QStringList, expected);
+        TeamReport r;
+        r.team->SetOutlineField("TEAM");
+        r.team->SetPreventOrphans(true);
+        r.agent->SetOutlineField("AGENT");
+        r.agent->SetKeepTogether(true);
+        r.report.Summary()->SetHeight(6);
+        r.report.Summary()->SetOutlineTitle("Resumo");
+        r.report.Summary()->AddLabel("resumo", "Resumo", 0, 0, 30, 4, TRFont::Make(8, true));
+        r.add(blocks);
+        auto doc = r.report.Generate();
+        QStringList starts;
+        for (const TGroupStart &g : doc->GroupStarts()) {
+            starts << QString("%1 %2 %3:%4").arg(g.level).arg(g.title).arg(g.page).arg(g.y);
+            // The name prints right there.
+            bool printed = false;
+            for (const Hit &h : findText(*doc, g.title)) printed = printed || (h.page == g.page && std::abs(h.y - g.y) < 1e-3);
+            QVERIFY2(printed, qPrintable(starts.last()));
+        }
+        QCOMPARE(starts, expected);
+
+        auto run = r.report.StartGeneration();
+        while (!run->Step(0)) {
+            const auto &partial = run->Document()->GroupStarts();
+            // Those on finished pages are final.
+            for (size_t i = 0; i < partial.size() && partial[i].page < run->Document()->PageCount(); ++i)
+                QCOMPARE(QString("%1 %2 %3:%4").arg(partial[i].level).arg(partial[i].title).arg(partial[i].page).arg(partial[i].y),
+                         expected.at(int(i)));
+        }
+        QCOMPARE(run->Document()->GroupStarts().size(), doc->GroupStarts().size());
+    }
+
     void missingFieldPrintsEmpty()
     {
         SampleReport s;

@@ -7,6 +7,9 @@
 #include "platform/report/PdfOutput.h"
 
 #include <QBuffer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 #include <QPrinter>
 #include <QProcess>
@@ -528,6 +531,88 @@ private slots:
         const QString text = run("pdftotext", {path, "-"});
         QVERIFY(text.contains(QString::fromUtf8("Página 2 de")));
         QVERIFY(!text.contains(QString::fromUtf8("Página 1 de")));
+    }
+
+    // The outline read back: teams, their agents under them and the summary, each pointing at
+    // the page and height where it starts; names and document information as written. A
+    // printed page range keeps the entries on its pages.
+    void outlineAndInformation_data()
+    {
+        QTest::addColumn<int>("from");     // printer page range; 0: the whole report to PDF
+        QTest::addColumn<int>("to");
+        QTest::newRow("whole") << 0 << 0;
+        QTest::newRow("pages 2 to 3") << 2 << 3;
+    }
+    void outlineAndInformation()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("outline.pdf");
+        TeamReport r;
+        r.team->SetOutlineField("TEAM");
+        r.agent->SetOutlineField("AGENT");
+        r.agent->SetKeepTogether(true);
+        r.report.Summary()->SetHeight(6);
+        r.report.Summary()->SetOutlineTitle("Resumo");
+        r.report.SetDocumentInfo({QString::fromUtf8("VEN111 - Relatório Análise"), QString::fromUtf8("JOÃO"),
+                                  QString::fromUtf8("( 01) Frigorífico Ñandú - 01/03/2026 a 31/03/2026")});
+        r.add({QString::fromUtf8("1|Equipe Açores|Zoë Antônio|8"), "1|Equipe Açores|Bia|9",
+               QString::fromUtf8("2|Equipe 中文 Ελλάδα|Caio|20")});
+        if (from) {
+            r.report.SetDeviceType("Printer");
+            TReport::SetPrintDialogHook([&](QPrinter &p) {
+                p.setOutputFormat(QPrinter::PdfFormat);
+                p.setOutputFileName(path);
+                p.setPrintRange(QPrinter::PageRange);
+                p.setFromTo(from, to);
+                return true;
+            });
+            QVERIFY(r.report.Print());
+            TReport::SetPrintDialogHook(nullptr);
+        } else {
+            r.report.PrintToPdf(path);
+        }
+        const auto doc = r.report.Document();
+        const int first = from ? from - 1 : 0, last = from ? to - 1 : doc->PageCount() - 1;
+        QString errors;
+        run("qpdf", {"--check", path}, &errors);
+        QCOMPARE(errors, QString());
+
+        // Expected: the record, nested by level, on the written pages.
+        QStringList expected;
+        for (const TGroupStart &g : doc->GroupStarts())
+            if (g.page >= first && g.page <= last)
+                expected << QString("%1%2 p%3 y%4").arg(QString(g.level * 2, ' '), g.title).arg(g.page - first + 1)
+                                .arg(qRound(100 * 25.4 / 72 * (100 * 72 / 25.4 - std::round(100 * (100 - g.y) * 72 / 25.4) / 100)) / 100.0);
+        QVERIFY(expected.size() >= 3);
+        const QJsonObject json = QJsonDocument::fromJson(run("qpdf", {"--json", "--json-key=outlines", path}).toUtf8()).object();
+        QStringList seen;
+        std::function<void(const QJsonArray &, int)> walk = [&](const QJsonArray &items, int depth) {
+            for (const QJsonValue &v : items) {
+                const QJsonObject o = v.toObject();
+                const double top = o.value("dest").toArray().at(3).toDouble();
+                seen << QString("%1%2 p%3 y%4").arg(QString(depth * 2, ' '), o.value("title").toString())
+                            .arg(o.value("destpageposfrom1").toInt())
+                            .arg(qRound(100 * 25.4 / 72 * (100 * 72 / 25.4 - top)) / 100.0);
+                walk(o.value("kids").toArray(), depth + 1);
+            }
+        };
+        walk(json.value("outlines").toArray(), 0);
+        // An entry whose team starts before the range stands on its own.
+        if (from)
+            for (QStringList *l : {&seen, &expected})
+                for (QString &e : *l) e = e.trimmed();
+        QCOMPARE(seen, expected);
+        if (!from) {
+            QCOMPARE(seen.last(), QString("Resumo p%1 y%2").arg(doc->PageCount()).arg(doc->GroupStarts().back().y));
+            const QString info = run("pdfinfo", {path});
+            for (const char *line : {"Title:           VEN111 - Relatório Análise", "Author:          JOÃO",
+                                     "Subject:         ( 01) Frigorífico Ñandú - 01/03/2026 a 31/03/2026"})
+                QVERIFY2(info.contains(QString::fromUtf8(line)), qPrintable(info));
+        }
+        // Text stays searchable.
+        QVERIFY(run("pdftotext", {path, "-"}).contains(from ? "Caio" : "Bia"));
     }
 
     void pageImage()
