@@ -6,6 +6,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/Dialogs.h"
 #include "platform/core/FormatSettings.h"
+#include "platform/db/RunScope.h"
 
 namespace {
 // The error dialog lives from start-up to LibExit, which takes the handler away first.
@@ -29,6 +30,7 @@ void SyncSession(VelmoraHostHandle *handle)
     db->Close();                 // the parameter list may change only while detached
     db->SetParamsText(params);
     db->SetHandle(handle);
+    TRunScope::SweepLeftovers(*db);
 
     DataModule_Library->siLangDispatcher_Main->SetActiveLanguage(
         FormatSettings::StrToIntDef(db->ParamValue(QStringLiteral("LANGUAGE")), 1));

@@ -3,7 +3,6 @@
 #include "Dialect.h"
 #include "HostHandle.h"
 #include "OracleTranslator.h"
-#include "RunScope.h"
 #include "platform/core/FormatSettings.h"
 
 #include <QHash>
@@ -388,7 +387,7 @@ void TQuery::run(bool wantRows)
     QSqlDatabase conn = db->Connection();
     const SqlDialect &dialect = SqlDialect::For(conn);
     const std::vector<TranslatedStatement> statements =
-        dialect.Statements(m_scope ? m_scope->textFor(*this, conn, dialect) : Text());
+        dialect.Statements(m_run ? m_run->StatementFor(*this, conn) : Text());
     if (wantRows && statements.size() != 1)
         throw EDatabaseError(QStringLiteral("A block returns no rows"));
 

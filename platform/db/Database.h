@@ -17,8 +17,8 @@
 #include <memory>
 #include <vector>
 
+class QSqlDatabase;
 class TQuery;
-class TRunScope;
 struct VelmoraHostHandle;
 
 enum class TFieldType { Unknown, String, Integer, Float, Date, DateTime, Blob };
@@ -152,6 +152,16 @@ private:
     std::vector<TQuery *> m_queries;
 };
 
+// What a query asks of the run it belongs to (TRunScope): the statement to run in place of its
+// own text, on the connection it runs on. A query in no run runs its own text.
+class TQueryRun {
+public:
+    virtual QString StatementFor(TQuery &member, QSqlDatabase &conn) = 0;
+
+protected:
+    ~TQueryRun() = default;
+};
+
 // A query on an alias: SQL lines, named parameters, a forward cursor whose rows are kept as
 // they are fetched, so a grid can read them lazily and move back freely.
 class TQuery : public QObject {
@@ -173,6 +183,10 @@ public:
 
     TParams &Params() { return m_params; }
     TParam &ParamByName(const QString &name) { return m_params.ParamByName(name); }
+
+    // The run whose shared select the statement reads; nullptr when it belongs to none.
+    void SetRun(TQueryRun *run) { m_run = run; }
+    TQueryRun *Run() const { return m_run; }
 
     // Hides the statement text from error messages (it carries a secret).
     void SetSensitive(bool on) { m_sensitive = on; }
@@ -220,7 +234,6 @@ signals:
 private:
     friend class TField;
     friend class TDatabase;
-    friend class TRunScope;
     TDatabase *database() const;
     void run(bool wantRows);
     bool fetchOne();
@@ -231,7 +244,7 @@ private:
     QStringList m_sql;
     TParams m_params;
     bool m_sensitive = false;
-    TRunScope *m_scope = nullptr;  // the run whose shared select this statement reads
+    TQueryRun *m_run = nullptr;
     bool m_active = false;
     qint64 m_rowsAffected = -1;
     QPointer<TDatabase> m_db;

@@ -1,10 +1,14 @@
 #include "Dialect.h"
 
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -29,8 +33,18 @@ public:
         return std::vector<TFieldType>(size_t(q.record().count()), TFieldType::Unknown);
     }
     bool KeepsResults() const override { return false; }
-    void Keep(QSqlDatabase &, const QString &, const TranslatedStatement &, const QVariantList &) const override {}
+    KeptShape ShapeToKeep(QSqlDatabase &, const TranslatedStatement &) const override
+    {
+        return {{}, QStringLiteral("the server plans each statement")};
+    }
+    void Keep(QSqlDatabase &, const QString &, const KeptShape &, const TranslatedStatement &, const QVariantList &) const override
+    {
+        throw EDatabaseError(QStringLiteral("This database keeps no run's rows"));
+    }
+    bool Exists(QSqlDatabase &, const QString &) const override { return false; }
+    QStringList SessionTables(QSqlDatabase &) const override { return {}; }
     void Drop(QSqlDatabase &, const QString &) const override {}
+    void Clear(QSqlDatabase &, const QString &) const override {}
 };
 
 TFieldType typeFromDeclared(const QString &declared)
@@ -80,32 +94,131 @@ public:
         return types;
     }
     bool KeepsResults() const override { return true; }
-    void Keep(QSqlDatabase &conn, const QString &table, const TranslatedStatement &select,
+    // Only a select of one step whose every column is a table's column, read as it stands: its
+    // values already carry that column's affinity, so the kept column of the same declared type
+    // and collation gives each value back unchanged and compares it as the select's does. A
+    // computed column (a CAST, a COLLATE, a function) tells neither its affinity nor its
+    // collation, and a compound or a subquery reports one branch's origin for all of them.
+    KeptShape ShapeToKeep(QSqlDatabase &conn, const TranslatedStatement &select) const override
+    {
+        sqlite3 *db = connectionOf(conn);
+        Statement stmt(db, select.sql.toUtf8());
+        KeptShape shape;
+        QStringList folded;
+        for (int i = 0; i < sqlite3_column_count(stmt.handle); ++i) {
+            const QString name = QString::fromUtf8(sqlite3_column_name(stmt.handle, i));
+            // SQLite matches names without regard to ASCII case only.
+            QString key = name;
+            for (QChar &c : key)
+                if (c.unicode() < 128) c = c.toLower();
+            if (folded.contains(key)) return {{}, QStringLiteral("two columns are named %1").arg(name)};
+            folded << key;
+            const char *origin = sqlite3_column_origin_name(stmt.handle, i);
+            const char *table = sqlite3_column_table_name(stmt.handle, i);
+            const char *schema = sqlite3_column_database_name(stmt.handle, i);
+            if (!origin || !table || !schema)
+                return {{}, QStringLiteral("column %1 is computed, not a table's column").arg(name)};
+            // A virtual table's values need not carry its columns' affinity.
+            Statement kind(db, "SELECT type FROM pragma_table_list WHERE schema = ?1 AND name = ?2");
+            sqlite3_bind_text(kind.handle, 1, schema, -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(kind.handle, 2, table, -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(kind.handle) != SQLITE_ROW ||
+                qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(kind.handle, 0)), "table") != 0)
+                return {{}, QStringLiteral("column %1 is not read from a stored table").arg(name)};
+            const char *declared = nullptr, *collation = nullptr;
+            if (sqlite3_table_column_metadata(db, schema, table, origin, &declared, &collation, nullptr, nullptr, nullptr) != SQLITE_OK)
+                return {{}, QStringLiteral("column %1 tells no table column").arg(name)};
+            const QString type = QString::fromUtf8(declared).trimmed();
+            const QString coll = QString::fromUtf8(collation ? collation : "BINARY");
+            if (type != QString::fromUtf8(sqlite3_column_decltype(stmt.handle, i)).trimmed() ||
+                (!type.isEmpty() && !typeName().match(type).hasMatch()) || !identifier().match(coll).hasMatch())
+                return {{}, QStringLiteral("column %1 has a type or collation that cannot be declared again").arg(name)};
+            shape.columns << quoted(name) + (type.isEmpty() ? QString() : QLatin1Char(' ') + type) +
+                                 QStringLiteral(" COLLATE ") + quoted(coll);
+        }
+        if (shape.columns.isEmpty()) return {{}, QStringLiteral("it gives no columns")};
+        // The plan shows what the columns hide: compounds, subqueries, views not flattened.
+        Statement plan(db, "EXPLAIN QUERY PLAN " + select.sql.toUtf8());
+        int rc;
+        while ((rc = sqlite3_step(plan.handle)) == SQLITE_ROW) {
+            const QString step = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(plan.handle, 3)));
+            static const char *const plain[] = {"SCAN ", "SEARCH ", "USE TEMP B-TREE FOR ", "BLOOM FILTER ON "};
+            if (std::none_of(std::begin(plain), std::end(plain), [&](const char *p) { return step.startsWith(QLatin1String(p)); }))
+                return {{}, QStringLiteral("its plan has a step \"%1\"").arg(step)};
+        }
+        if (rc != SQLITE_DONE) throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+        return shape;
+    }
+    void Keep(QSqlDatabase &conn, const QString &table, const KeptShape &shape, const TranslatedStatement &select,
               const QVariantList &values) const override
     {
-        QSqlQuery probe(conn);
-        if (!probe.prepare(select.sql)) throw EDatabaseError(SqlErrorText(probe.lastError()));
-        sqlite3_stmt *stmt = statementOf(probe);
-        if (!stmt) throw EDatabaseError(QStringLiteral("The emulated database gave no statement to keep"));
-        QStringList columns;
-        for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
-            const QString declared = QString::fromUtf8(sqlite3_column_decltype(stmt, i)).trimmed();
-            if (!declared.isEmpty() && !typeName().match(declared).hasMatch())
-                throw EDatabaseError(QStringLiteral("Column type %1 cannot be kept").arg(declared));
-            QString name = QString::fromUtf8(sqlite3_column_name(stmt, i));
-            columns << QLatin1Char('"') + name.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"') +
-                           (declared.isEmpty() ? QString() : QLatin1Char(' ') + declared);
+        // One unit: a host's rollback takes the table with its rows or leaves both.
+        exec(conn, QStringLiteral("SAVEPOINT velmora_keep"), {});
+        try {
+            exec(conn, QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(quoted(table), shape.columns.join(QStringLiteral(", "))), {});
+            exec(conn, QStringLiteral("INSERT INTO temp.%1 %2").arg(quoted(table), select.sql), values);
+            exec(conn, QStringLiteral("RELEASE velmora_keep"), {});
+        } catch (...) {
+            try {
+                exec(conn, QStringLiteral("ROLLBACK TO velmora_keep"), {});
+                exec(conn, QStringLiteral("RELEASE velmora_keep"), {});
+            } catch (const EDatabaseError &) {
+                // the statement's own error is the one reported
+            }
+            throw;
         }
-        probe.finish();
-        exec(conn, QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(table, columns.join(QStringLiteral(", "))), {});
-        exec(conn, QStringLiteral("INSERT INTO temp.%1 %2").arg(table, select.sql), values);
+    }
+    bool Exists(QSqlDatabase &conn, const QString &table) const override
+    {
+        return sqlite3_table_column_metadata(connectionOf(conn), "temp", table.toUtf8().constData(), nullptr, nullptr,
+                                             nullptr, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    QStringList SessionTables(QSqlDatabase &conn) const override
+    {
+        QSqlQuery q(conn);
+        if (!q.exec(QStringLiteral("SELECT name FROM temp.sqlite_master WHERE type = 'table'")))
+            throw EDatabaseError(SqlErrorText(q.lastError()));
+        QStringList names;
+        while (q.next()) names << q.value(0).toString();
+        return names;
     }
     void Drop(QSqlDatabase &conn, const QString &table) const override
     {
-        exec(conn, QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(table), {});
+        exec(conn, QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(quoted(table)), {});
+    }
+    void Clear(QSqlDatabase &conn, const QString &table) const override
+    {
+        if (Exists(conn, table)) exec(conn, QStringLiteral("DELETE FROM temp.%1").arg(quoted(table)), {});
     }
 
 private:
+    struct Statement {
+        Statement(sqlite3 *db, const QByteArray &sql)
+        {
+            if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &handle, nullptr) != SQLITE_OK || !handle) {
+                const QString why = QString::fromUtf8(sqlite3_errmsg(db));
+                sqlite3_finalize(handle);
+                throw EDatabaseError(why);
+            }
+        }
+        ~Statement() { sqlite3_finalize(handle); }
+        Statement(const Statement &) = delete;
+        Statement &operator=(const Statement &) = delete;
+        sqlite3_stmt *handle = nullptr;
+    };
+    static sqlite3 *connectionOf(const QSqlDatabase &conn)
+    {
+        const QVariant h = conn.driver()->handle();
+        if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0 || !*static_cast<sqlite3 *const *>(h.constData()))
+            throw EDatabaseError(QStringLiteral("The emulated database gave no connection"));
+        return *static_cast<sqlite3 *const *>(h.constData());
+    }
+    static QString quoted(QString name) { return QLatin1Char('"') + name.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"'); }
+    static const QRegularExpression &identifier()
+    {
+        static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+        return re;
+    }
     static sqlite3_stmt *statementOf(const QSqlQuery &q)
     {
         const QVariant h = q.result()->handle();

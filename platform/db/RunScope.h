@@ -1,22 +1,29 @@
 #pragma once
-// The statements of one run that read the same inner result: a select written the same inside
-// each of them. On the emulated ERP database the select is computed once for each set of values
-// it is bound with, kept in a session table with the select's own column types, and dropped when
-// the scope ends; each statement then reads that table. Oracle plans every statement itself and
-// receives the text as written. Nothing is kept past the scope, and nothing outside it is shared.
+// The statements of one run that read the same inner select, each composed around it. On the
+// emulated ERP database the select is computed once for each set of values it is bound with and
+// kept in a session table for the run, but only where the kept rows are provably what the select
+// gives (the layer's dialect decides from the prepared select); otherwise every statement runs as
+// written, and the statement trace says why. Oracle plans every statement itself. Nothing is kept
+// past the scope, and nothing outside it is shared.
 #include "Database.h"
 
 #include <QPointer>
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
-class SqlDialect;
+// A statement of a run: its lines, composed around a select given as lines.
+struct TRunMember {
+    TQuery *query;
+    std::function<QStringList(const QStringList &select)> compose;
+};
 
-class TRunScope {
+class TRunScope final : private TQueryRun {
 public:
-    // `inner`: the select's lines as they stand in each member's text. Members are not read
-    // forward only (their rows must outlive the scope's table) and belong to no other run.
-    TRunScope(const QStringList &inner, std::initializer_list<TQuery *> members);
+    // `shared`: the select the members are composed around; each member's text must be its
+    // composition around it. Members are not read forward only (their rows must outlive the
+    // scope's table) and belong to no other run.
+    TRunScope(const QStringList &shared, std::initializer_list<TRunMember> members);
     // Ends the run: a member still reading reads the rest of its rows (an error in them is
     // raised here), then the kept rows are dropped.
     void End();
@@ -25,20 +32,32 @@ public:
     TRunScope(const TRunScope &) = delete;
     TRunScope &operator=(const TRunScope &) = delete;
 
+    // Drops the kept tables this module's runs left on the database's connection: a table
+    // dropped inside a host transaction that is then rolled back comes back with it. The tables
+    // of runs still open and of other modules on the connection are left alone.
+    static void SweepLeftovers(TDatabase &db);
+
 private:
-    friend class TQuery;
-    // The member's text with the inner select replaced by a read of its kept rows.
-    QString textFor(TQuery &member, QSqlDatabase &conn, const SqlDialect &dialect);
+    QString StatementFor(TQuery &member, QSqlDatabase &conn) override;
     void release(bool readRest);
 
+    struct Member {
+        QPointer<TQuery> query;
+        std::function<QStringList(const QStringList &)> compose;
+    };
+    struct Decision {
+        QString connection;
+        QString declined;        // why the select is not kept; empty where it is
+        QStringList columns;     // the kept table's columns
+    };
     struct Kept {
         QString connection;
         QVariantList values;   // exactly as bound, type included
         QString table;
-        bool complete;
     };
-    QString m_inner;
-    QStringList m_innerBinds;
-    std::vector<QPointer<TQuery>> m_members;
+    QStringList m_shared;
+    QStringList m_sharedBinds;
+    std::vector<Member> m_members;
+    std::vector<Decision> m_decisions;
     std::vector<Kept> m_kept;
 };

@@ -137,12 +137,54 @@ QStringList totais()
     return sql;
 }
 
-// The totals as the report statements' derived table z.
-QStringList totals()
+// A select as the report statements' derived table z.
+QStringList comoZ(QStringList select)
 {
-    QStringList sql = totais();
-    sql.first().prepend(QStringLiteral("from ("));
-    sql.last() += QStringLiteral(") z");
+    select.first().prepend(QStringLiteral("from ("));
+    select.last() += QStringLiteral(") z");
+    return select;
+}
+
+// The detail and the summary, composed around the totals they read as z.
+QStringList relatorioSobre(const QStringList &totais)
+{
+    QStringList sql{
+        "select z.codigo_equipe_venda, z.codigo_equipe_venda id_equipe_venda, z.descricao_equipe_venda equipe,",
+        "       z.codigo_representante, z.codigo_representante||' '||z.nome_representante agente,",
+        "       z.comissao aliquota_comissao, z.sequencial_tabela_preco, z.numero_tabela,",
+        "       z.quantidade_faturado, z.peso_faturado, z.valor_faturado,",
+        "       z.quantidade_recebido, z.peso_recebido, z.valor_recebido, z.valor_comissao,",
+        "       count(*)over(partition by z.codigo_equipe_venda, z.codigo_representante order by z.codigo_equipe_venda, z.codigo_representante) quantidade_aliquotas"};
+    sql << comoZ(totais);
+    sql << "order by to_number(z.codigo_equipe_venda), z.codigo_representante, z.numero_tabela";
+    return sql;
+}
+
+QStringList resumoSobre(const QStringList &totais)
+{
+    QStringList sql{
+        "select z.numero_tabela,",
+        "       sum(z.quantidade_faturado) quantidade_faturado, sum(z.peso_faturado) peso_faturado,",
+        "       sum(z.valor_faturado) valor_faturado, sum(z.quantidade_recebido) quantidade_recebido,",
+        "       sum(z.peso_recebido) peso_recebido, sum(z.valor_recebido) valor_recebido,",
+        "       sum(z.valor_comissao) valor_comissao,",
+        "       case when sum(z.valor_recebido) = 0 then 0 else (sum(z.valor_comissao) / sum(z.valor_recebido))*100 end aliquota_comissao"};
+    sql << comoZ(totais);
+    sql << "group by z.numero_tabela" << "order by sum(z.valor_recebido) desc";
+    return sql;
+}
+
+QStringList resumoPorAgenteSobre(const QStringList &totais)
+{
+    QStringList sql{
+        "select z.codigo_representante, z.numero_tabela,",
+        "       sum(z.quantidade_faturado) quantidade_faturado, sum(z.peso_faturado) peso_faturado,",
+        "       sum(z.valor_faturado) valor_faturado, sum(z.quantidade_recebido) quantidade_recebido,",
+        "       sum(z.peso_recebido) peso_recebido, sum(z.valor_recebido) valor_recebido,",
+        "       sum(z.valor_comissao) valor_comissao,",
+        "       case when sum(z.valor_recebido) = 0 then 0 else (sum(z.valor_comissao) / sum(z.valor_recebido))*100 end aliquota_comissao"};
+    sql << totais;
+    sql << "group by z.codigo_representante, z.numero_tabela" << "order by z.codigo_representante, z.numero_tabela";
     return sql;
 }
 
@@ -235,53 +277,20 @@ QStringList Empresa()
             ")order by razao_social"};
 }
 
-QStringList Relatorio()
-{
-    QStringList sql{
-        "select z.codigo_equipe_venda, z.codigo_equipe_venda id_equipe_venda, z.descricao_equipe_venda equipe,",
-        "       z.codigo_representante, z.codigo_representante||' '||z.nome_representante agente,",
-        "       z.comissao aliquota_comissao, z.sequencial_tabela_preco, z.numero_tabela,",
-        "       z.quantidade_faturado, z.peso_faturado, z.valor_faturado,",
-        "       z.quantidade_recebido, z.peso_recebido, z.valor_recebido, z.valor_comissao,",
-        "       count(*)over(partition by z.codigo_equipe_venda, z.codigo_representante order by z.codigo_equipe_venda, z.codigo_representante) quantidade_aliquotas"};
-    sql << totals();
-    sql << "order by to_number(z.codigo_equipe_venda), z.codigo_representante, z.numero_tabela";
-    return sql;
-}
+QStringList Relatorio() { return relatorioSobre(totais()); }
 
-QStringList Resumo()
-{
-    QStringList sql{
-        "select z.numero_tabela,",
-        "       sum(z.quantidade_faturado) quantidade_faturado, sum(z.peso_faturado) peso_faturado,",
-        "       sum(z.valor_faturado) valor_faturado, sum(z.quantidade_recebido) quantidade_recebido,",
-        "       sum(z.peso_recebido) peso_recebido, sum(z.valor_recebido) valor_recebido,",
-        "       sum(z.valor_comissao) valor_comissao,",
-        "       case when sum(z.valor_recebido) = 0 then 0 else (sum(z.valor_comissao) / sum(z.valor_recebido))*100 end aliquota_comissao"};
-    sql << totals();
-    sql << "group by z.numero_tabela" << "order by sum(z.valor_recebido) desc";
-    return sql;
-}
+QStringList Resumo() { return resumoSobre(totais()); }
 
-QStringList ResumoPorAgente()
-{
-    QStringList sql{
-        "select z.codigo_representante, z.numero_tabela,",
-        "       sum(z.quantidade_faturado) quantidade_faturado, sum(z.peso_faturado) peso_faturado,",
-        "       sum(z.valor_faturado) valor_faturado, sum(z.quantidade_recebido) quantidade_recebido,",
-        "       sum(z.peso_recebido) peso_recebido, sum(z.valor_recebido) valor_recebido,",
-        "       sum(z.valor_comissao) valor_comissao,",
-        "       case when sum(z.valor_recebido) = 0 then 0 else (sum(z.valor_comissao) / sum(z.valor_recebido))*100 end aliquota_comissao"};
-    sql << totals();
-    sql << "group by z.codigo_representante, z.numero_tabela" << "order by z.codigo_representante, z.numero_tabela";
-    return sql;
-}
+QStringList ResumoPorAgente() { return resumoPorAgenteSobre(totais()); }
 
 void AbreRelatorio(TQuery &relatorio, TQuery &resumo, TQuery *resumoPorAgente)
 {
     std::optional<TRunScope> run;
-    if (resumoPorAgente) run.emplace(totais(), std::initializer_list<TQuery *>{&relatorio, &resumo, resumoPorAgente});
-    else run.emplace(totais(), std::initializer_list<TQuery *>{&relatorio, &resumo});
+    if (resumoPorAgente)
+        run.emplace(totais(), std::initializer_list<TRunMember>{
+                                  {&relatorio, relatorioSobre}, {&resumo, resumoSobre}, {resumoPorAgente, resumoPorAgenteSobre}});
+    else
+        run.emplace(totais(), std::initializer_list<TRunMember>{{&relatorio, relatorioSobre}, {&resumo, resumoSobre}});
     relatorio.Open();
     resumo.Open();
     if (resumoPorAgente) resumoPorAgente->Open();

@@ -34,11 +34,21 @@ private slots:
     void companyList();
     void detailAndSummaryAgreeWithTheTables_data();
     void detailAndSummaryAgreeWithTheTables();
+    void aRunInsideAHostTransactionLeavesNothing();
     void lookupsAndAgentCheck();
 
 private:
     std::unique_ptr<ErpFixture> erp;
     std::unique_ptr<TDatabase> db;
+    int sessionObjects() { return erp->scalar("select count(*) from sqlite_temp_master").toInt(); }
+    void bind(TQuery &q)
+    {
+        q.ParamByName("codigo_empresa").SetAsFloat(1);
+        q.ParamByName("codigo_representante").SetAsFloat(0);
+        q.ParamByName("data_inicial").SetAsDate(QDate(2026, 7, 1));
+        q.ParamByName("data_final").SetAsDate(QDate(2026, 9, 30));
+        q.ParamByName("filtrar_equipe").SetAsInteger(0);
+    }
 };
 
 void ReportStatementsTest::init()
@@ -147,7 +157,9 @@ void ReportStatementsTest::detailAndSummaryAgreeWithTheTables()
     }
     QCOMPARE(qRound64(summaryInvoiced * 100), qRound64(expectInvoiced * 100));
 
-    // Opened as one run, as the screen opens them, they give the same rows, values and types.
+    // Opened as one run, as the screen opens them, they give the same rows, values and types,
+    // and leave nothing in the session.
+    const int objects = sessionObjects();
     TQuery detailRun, summaryRun;
     detailRun.SetSQL(Ven111Queries::Relatorio());
     summaryRun.SetSQL(Ven111Queries::Resumo());
@@ -156,6 +168,33 @@ void ReportStatementsTest::detailAndSummaryAgreeWithTheTables()
     Ven111Queries::AbreRelatorio(detailRun, summaryRun);
     QCOMPARE(dump(detailRun), dump(detail));
     QCOMPARE(dump(summaryRun), dump(summary));
+    QCOMPARE(sessionObjects(), objects);
+}
+
+void ReportStatementsTest::aRunInsideAHostTransactionLeavesNothing()
+{
+    TQuery detail, summary;
+    detail.SetSQL(Ven111Queries::Relatorio());
+    summary.SetSQL(Ven111Queries::Resumo());
+    bind(detail);
+    bind(summary);
+    detail.Open();
+    summary.Open();
+    const QStringList expectDetail = dump(detail), expectSummary = dump(summary);
+    const int objects = sessionObjects();
+
+    TQuery detailRun, summaryRun;
+    detailRun.SetSQL(Ven111Queries::Relatorio());
+    summaryRun.SetSQL(Ven111Queries::Resumo());
+    bind(detailRun);
+    bind(summaryRun);
+    erp->exec("begin");
+    erp->exec("insert into norda__clausula_in (chave, caracter) values (99, 'x')");   // the host's own work
+    Ven111Queries::AbreRelatorio(detailRun, summaryRun);
+    erp->exec("rollback");
+    QCOMPARE(dump(detailRun), expectDetail);
+    QCOMPARE(dump(summaryRun), expectSummary);
+    QCOMPARE(sessionObjects(), objects);
 }
 
 void ReportStatementsTest::lookupsAndAgentCheck()
