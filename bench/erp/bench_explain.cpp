@@ -39,7 +39,7 @@ Timed readLine(const TParams &run, const Ven111Explain::Line &line)
     q->Open();
     TDecimal check;
     for (; !q->Eof(); q->Next(), ++r.rows)
-        for (int i = 10; i < q->FieldCount(); ++i) check += TDecimal::FromVariant(q->Fields(i).Value());
+        for (int i = 10; i < 17; ++i) check += TDecimal::FromVariant(q->Fields(i).Value());
     r.wall = seconds(t);
     r.cpu = cpuSeconds() - cpu;
     return r;

@@ -85,6 +85,7 @@ struct TWorkbook::Pending {
     std::vector<lxw_worksheet *> sheets;
     lxw_format *date = nullptr;
     lxw_format *dateTime = nullptr;
+    std::vector<std::pair<QByteArray, lxw_format *>> numbers;   // one format per number format used
     QStringEncoder utf8{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
     QByteArray text;    // reused for every string cell
 
@@ -100,6 +101,18 @@ struct TWorkbook::Pending {
         char *end = utf8.appendToBuffer(text.data(), s);
         *end = '\0';
         return text.constData();
+    }
+
+    lxw_format *numberFormat(const QString &format)
+    {
+        if (format.isEmpty()) return nullptr;
+        const QByteArray f = format.toUtf8();
+        for (const auto &[text, fmt] : numbers)
+            if (text == f) return fmt;
+        lxw_format *fmt = XlsxWriter().workbook_add_format(wb);
+        XlsxWriter().format_set_num_format(fmt, f.constData());
+        numbers.emplace_back(f, fmt);
+        return fmt;
     }
 
     lxw_worksheet *addSheet(const QString &name)
@@ -176,6 +189,7 @@ void TWorkbook::ClearSheet(int sheet)
 {
     Sheet &s = m_sheets.at(size_t(sheet));
     s.widths.clear();
+    s.frozenRows = 0;
     if (s.lastRow < 0) return;
     for (size_t i = 0; i < m_sheets.size(); ++i)
         if (int(i) != sheet && m_sheets[i].lastRow >= 0)
@@ -206,9 +220,10 @@ void check(lxw_error err)
 }
 }
 
-void TWorkbook::WriteNumber(int sheet, int row, int col, double value)
+void TWorkbook::WriteNumber(int sheet, int row, int col, double value, const QString &numberFormat)
 {
-    check(XlsxWriter().worksheet_write_number(worksheetFor(sheet, row, col), lxw_row_t(row), lxw_col_t(col), value, nullptr));
+    lxw_worksheet *ws = worksheetFor(sheet, row, col);
+    check(XlsxWriter().worksheet_write_number(ws, lxw_row_t(row), lxw_col_t(col), value, m_pending->numberFormat(numberFormat)));
 }
 
 void TWorkbook::WriteDateTime(int sheet, int row, int col, const QDateTime &value)
@@ -256,6 +271,7 @@ void TWorkbook::SaveAs(const QString &fileName)
         const std::vector<double> &widths = m_sheets[i].widths;
         for (size_t c = 0; c < widths.size(); ++c)
             if (widths[c] > 0) check(XlsxWriter().worksheet_set_column(p.sheets[i], lxw_col_t(c), lxw_col_t(c), widths[c], nullptr));
+        if (m_sheets[i].frozenRows > 0) XlsxWriter().worksheet_freeze_panes(p.sheets[i], lxw_row_t(m_sheets[i].frozenRows), 0);
     }
     // Whatever happens now, the cells are spent: the next save starts from empty sheets.
     std::unique_ptr<Pending> built = std::move(m_pending);

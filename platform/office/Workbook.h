@@ -39,7 +39,8 @@ public:
 
     // Raise Exception for a cell outside the sheet's limits or a row before one already
     // written to the same sheet.
-    void WriteNumber(int sheet, int row, int col, double value);
+    // `numberFormat`: the spreadsheet's own number format ("#,##0.00"), empty for the general one.
+    void WriteNumber(int sheet, int row, int col, double value, const QString &numberFormat = {});
     void WriteDateTime(int sheet, int row, int col, const QDateTime &value);
     void WriteDate(int sheet, int row, int col, const QDate &value);
     void WriteText(int sheet, int row, int col, const QString &value);
@@ -50,6 +51,9 @@ public:
     double ColumnWidth(int sheet, int col) const;
     void SetColumnWidth(int sheet, int col, double width);
 
+    // Keeps the first `rows` rows of the sheet in view as the rest scrolls.
+    void FreezeRows(int sheet, int rows) { m_sheets.at(size_t(sheet)).frozenRows = rows; }
+
     // Writes the workbook; raises Exception with the reason when the file cannot be written
     // (the target is then left as it was).
     void SaveAs(const QString &fileName);
@@ -58,6 +62,7 @@ private:
     struct Sheet {
         QString name;
         std::vector<double> widths;
+        int frozenRows = 0;
         int lastRow = -1;
     };
     struct Pending;

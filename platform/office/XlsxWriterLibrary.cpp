@@ -33,6 +33,7 @@ TXlsxWriterLibrary load()
     VM_RESOLVE(worksheet_write_string);
     VM_RESOLVE(worksheet_write_datetime);
     VM_RESOLVE(worksheet_set_column);
+    VM_RESOLVE(worksheet_freeze_panes);
     VM_RESOLVE(lxw_strerror);
 #undef VM_RESOLVE
     return lib;

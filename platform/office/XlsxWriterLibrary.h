@@ -15,6 +15,7 @@ struct TXlsxWriterLibrary {
     decltype(&::worksheet_write_string) worksheet_write_string;
     decltype(&::worksheet_write_datetime) worksheet_write_datetime;
     decltype(&::worksheet_set_column) worksheet_set_column;
+    decltype(&::worksheet_freeze_panes) worksheet_freeze_panes;
     decltype(&::lxw_strerror) lxw_strerror;
 };
 

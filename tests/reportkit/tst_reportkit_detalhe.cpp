@@ -21,12 +21,12 @@ namespace {
 using Col = TF_ConsultaDetalhe::Coluna;
 
 const QVector<Col> kColunas{
-    {"RAMO", "Ramo", Col::Texto, 0, false},
-    {"PEDIDO", "Pedido", Col::Texto, 0, false},
-    {"DIA", "Data", Col::Data, 0, false},
-    {"QTDE", "Qtde", Col::Numero, 3, true},
-    {"VALOR", "Valor", Col::Numero, 2, true},
-    {"TAXA", "%", Col::Numero, 2, false},
+    {"RAMO", "Ramo", Col::Texto, 0, false, {}},
+    {"PEDIDO", "Pedido", Col::Texto, 0, false, {}},
+    {"DIA", "Data", Col::Data, 0, false, {}},
+    {"QTDE", "Qtde", Col::Numero, 3, true, {}},
+    {"VALOR", "Valor", Col::Numero, 2, true, {}},
+    {"TAXA", "%", Col::Numero, 2, false, {}},
 };
 }
 
@@ -60,9 +60,10 @@ private slots:
         erp->exec("insert into linhas_teste values ('RECEBIDO', 7, '2026-08-01', -2, 0.005, 2.125)");
         erp->exec("insert into linhas_teste values ('RECEBIDO', 8, null, 1000000, 1234567.125, null)");
         TF_ConsultaDetalhe form;
-        form.Abrir(open("select * from linhas_teste order by pedido desc, ramo"), kColunas, "Linhas da tabela 102");
+        form.Abrir(prepare("select * from linhas_teste order by pedido desc, ramo"), kColunas, "Linhas da tabela 102");
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTRY_VERIFY(!form.Lendo());
         QCOMPARE(form.windowTitle(), QStringLiteral("Linhas da tabela 102"));
         QCOMPARE(form.Linhas(), 4);
         const QStringList expected[] = {
@@ -111,9 +112,10 @@ private slots:
         erp->exec("insert into linhas_teste values ('FATURADO', 1, '2026-07-15', 1.2345, 0.005, 1.5)");
         erp->exec("insert into linhas_teste values ('RECEBIDO', 2, '2026-07-16', 0, 12.125, 1.5)");
         TF_ConsultaDetalhe form;
-        form.Abrir(open("select * from linhas_teste order by pedido"), kColunas, "Linhas");
+        form.Abrir(prepare("select * from linhas_teste order by pedido"), kColunas, "Linhas");
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTRY_VERIFY(!form.Lendo());
         QTemporaryDir dir;
         const QString file = dir.filePath("linhas.xlsx");
         QList<MessageBoxRecord> boxes;
@@ -140,10 +142,24 @@ private slots:
         QCOMPARE(formats, 1);
         QVERIFY(QFile::exists(file));
         QCOMPARE(boxes.size(), 1);
-        QCOMPARE(xlsxCell(file, 1, "A1").value.toUpper(), QStringLiteral("RAMO"));
+        // Headed by the list's captions in its order; dates as dates without a time; numbers as
+        // numbers with the list's decimals as their format; the footer last; the heading frozen.
+        const QString heading[] = {"Ramo", "Pedido", "Data", "Qtde", "Valor", "%"};
+        for (int c = 0; c < 6; ++c) QCOMPARE(xlsxCell(file, 1, QString(QChar('A' + c)) + "1").value, heading[c]);
         QCOMPARE(xlsxCell(file, 1, "A3").value, QStringLiteral("RECEBIDO"));
+        QCOMPARE(xlsxCell(file, 1, "C2").kind, QStringLiteral("d"));
+        QCOMPARE(xlsxCell(file, 1, "C2").format, QStringLiteral("dd/mm/yyyy"));
         QCOMPARE(xlsxCell(file, 1, "D2").value.toDouble(), 1.2345);
+        QCOMPARE(xlsxCell(file, 1, "D2").format, QStringLiteral("#,##0.000;-#,##0.000"));
         QCOMPARE(xlsxCell(file, 1, "E3").value.toDouble(), 12.125);
+        QCOMPARE(xlsxCell(file, 1, "E3").format, QStringLiteral("#,##0.00;-#,##0.00"));
+        QCOMPARE(xlsxCell(file, 1, "F2").format, QStringLiteral("#,##0.00;-#,##0.00"));
+        QCOMPARE(xlsxCell(file, 1, "A4").value, form.TotalTexto(0));
+        QCOMPARE(xlsxCell(file, 1, "D4").value.toDouble(), form.Total(3).ToDouble());
+        QCOMPARE(xlsxCell(file, 1, "E4").value.toDouble(), form.Total(4).ToDouble());
+        QCOMPARE(xlsxCell(file, 1, "E4").format, QStringLiteral("#,##0.00;-#,##0.00"));
+        QCOMPARE(xlsxCell(file, 1, "F4").kind, QString());   // a rate is not summed
+        QVERIFY(xlsxPart(file, "xl/worksheets/sheet1.xml").contains("<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"));
         QVERIFY(form.isVisible());
     }
 
@@ -155,7 +171,7 @@ private slots:
         QStringList seen;
         Application()->SetOnException([&](QObject *, const Exception &e) { seen << e.Message(); });
         TF_ConsultaDetalhe form;
-        form.Abrir(open("select * from linhas_teste"), kColunas, "Linhas");
+        form.Abrir(prepare("select * from linhas_teste"), kColunas, "Linhas");
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         form.grab();
@@ -165,11 +181,10 @@ private slots:
     }
 
 private:
-    TQuery *open(const QString &sql)
+    TQuery *prepare(const QString &sql)
     {
         auto *q = new TQuery;
         q->SetSQLText(sql);
-        q->Open();
         return q;
     }
     std::unique_ptr<ErpFixture> erp;
