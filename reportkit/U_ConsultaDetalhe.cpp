@@ -262,17 +262,22 @@ void TF_ConsultaDetalhe::passo()
     if (!Lendo()) return;
     try {
         if (m_pedida >= 0) {
-            // A row shown but not held: the window moves there; a row the reading has passed is
-            // read again from the start.
-            const int inicio = std::max(0, m_pedida - Janela / 4);
+            // A row shown but not held: unless the reading is on its way to it, the window moves
+            // there, and a row the reading has passed is read again from the start.
+            const int linha = m_pedida;
             m_pedida = -1;
-            m_guardadas.clear();
-            m_inicio = inicio;
-            if (m_leitura && inicio < m_lidas) {
-                delete m_leitura;
-                m_leitura = nullptr;
+            const bool aCaminho = m_leitura && linha >= m_lidas && linha >= m_inicio && linha < m_inicio + Janela
+                && (m_lidas <= m_inicio || m_inicio + int(m_guardadas.size()) == m_lidas);
+            if (!aCaminho) {
+                const int inicio = std::max(0, linha - Janela / 4);
+                m_guardadas.clear();
+                m_inicio = inicio;
+                if (m_leitura && inicio < m_lidas) {
+                    delete m_leitura;
+                    m_leitura = nullptr;
+                }
+                if (m_estado == Estado::Pronto) m_estado = Estado::Lendo;
             }
-            if (m_estado == Estado::Pronto) m_estado = Estado::Lendo;
         }
         if (!m_leitura) abrePassada();
         else if (m_total < 0 && (m_lidas > 0 || m_leitura->Eof())) somaRodape();   // once the first rows show
@@ -489,9 +494,14 @@ void TF_ConsultaDetalhe::ajustaColunas()
     const QFontMetrics fb(bold), fm(Grade->font()), fh(Grade->horizontalHeader()->font());
     QVector<int> largura(m_colunas.size()), minimo(m_colunas.size());
     const int amostra = std::min<int>(kAmostra, int(m_guardadas.size()));
+    // The count stands under the columns before the first figure, across them.
+    int primeiroNumero = 0;
+    while (primeiroNumero < m_colunas.size() && m_colunas[primeiroNumero].tipo != Coluna::Numero) ++primeiroNumero;
+    const int abrange = std::max(1, primeiroNumero);
+    if (abrange > 1 && Rodape->columnSpan(0, 0) != abrange) Rodape->setSpan(0, 0, 1, abrange);
     for (int c = 0; c < m_colunas.size(); ++c) {
         int w = fh.horizontalAdvance(m_colunas[c].titulo) + kFolga;
-        w = std::max(w, fb.horizontalAdvance(TotalTexto(c)) + kFolga);
+        if (c > 0 || abrange == 1) w = std::max(w, fb.horizontalAdvance(TotalTexto(c)) + kFolga);
         for (int r = 0; r < amostra; ++r) w = std::max(w, fm.horizontalAdvance(texto(m_guardadas[size_t(r)], c)) + kFolga);
         largura[c] = w;
         minimo[c] = m_colunas[c].tipo == Coluna::Texto ? std::min(w, std::max(kTextoMinimo, fh.horizontalAdvance(m_colunas[c].titulo) + kFolga)) : w;
@@ -503,6 +513,12 @@ void TF_ConsultaDetalhe::ajustaColunas()
         const int around = (width() - Grade->viewport()->width()) + Grade->verticalHeader()->width() + bar + 2 * Grade->frameWidth();
         disponivel = s->availableGeometry().width() - 40 - std::max(around, 0);
     }
+    // The count whole, whatever the columns under it give way.
+    int sobContagem = 0;
+    for (int c = 0; c < abrange; ++c) sobContagem += minimo[c];
+    const int contagem = fb.horizontalAdvance(QStringLiteral("Total: 9.999.999 linhas")) + kFolga;
+    if (abrange > 1 && sobContagem < contagem) minimo[abrange - 1] += contagem - sobContagem;
+    for (int c = 0; c < abrange; ++c) largura[c] = std::max(largura[c], minimo[c]);
     int soma = 0;
     for (int w : largura) soma += w;
     if (disponivel > 0 && soma > disponivel) {
@@ -520,9 +536,8 @@ void TF_ConsultaDetalhe::ajustaColunas()
     QHeaderView *header = Grade->horizontalHeader();
     header->setStretchLastSection(false);
     for (int c = 0; c < m_colunas.size(); ++c) {
-        // A column the user widened stays as wide.
-        Grade->setColumnWidth(c, m_colunas[c].tipo == Coluna::Numero ? std::max(Grade->columnWidth(c), largura[c]) : largura[c]);
-        Rodape->setColumnWidth(c, Grade->columnWidth(c));
+        Grade->setColumnWidth(c, largura[c]);
+        Rodape->setColumnWidth(c, largura[c]);
     }
     Rodape->verticalHeader()->setDefaultSectionSize(Grade->verticalHeader()->defaultSectionSize());
     Rodape->verticalHeader()->setFixedWidth(Grade->verticalHeader()->width());

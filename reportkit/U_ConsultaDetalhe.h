@@ -52,6 +52,8 @@ public:
     int Linhas() const;
     // The text a cell shows (empty for a row not held at the moment).
     QString Texto(int linha, int coluna) const;
+    // Inside a call into the database (a sort of many rows before the first comes out).
+    bool NoServidor() const { return m_noServidor; }
     // Rows held now (bounded by Janela).
     int LinhasGuardadas() const { return int(m_guardadas.size()); }
 

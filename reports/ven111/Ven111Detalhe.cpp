@@ -46,11 +46,12 @@ const ColunaTabela kColunas[] = {
     {"VALOR_COMISSAO", "Comissão", Col::Numero, 2, true, ""},
 };
 
-// The report's rows as it prints them, left to right: the team's code and name, the agent
-// (code and name, as printed), the invoiced and the received figures, the table, the rate and
-// the commission. The keys the report groups by but does not print are left out.
+// The report's rows as it prints them, left to right: the team (its code beside the name the
+// report prints), the agent (code and name, as printed), the invoiced and the received figures,
+// the table, the rate and the commission. Keys the report groups by but does not print are left out.
 const ColunaTabela kRelatorio[] = {
-    {"CODIGO_EQUIPE_VENDA", "Equipe", Col::Texto, 0, false, "EQUIPE"},
+    {"CODIGO_EQUIPE_VENDA", "Cód. Equipe", Col::Texto, 0, false, ""},
+    {"EQUIPE", "Equipe", Col::Texto, 0, false, ""},
     {"AGENTE", "Agente", Col::Texto, 0, false, ""},
     {"QUANTIDADE_FATURADO", "Qtde Faturado", Col::Numero, 3, true, ""},
     {"PESO_FATURADO", "Peso Faturado", Col::Numero, 2, true, ""},

@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -161,6 +162,61 @@ private slots:
         QCOMPARE(xlsxCell(file, 1, "F4").kind, QString());   // a rate is not summed
         QVERIFY(xlsxPart(file, "xl/worksheets/sheet1.xml").contains("<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"));
         QVERIFY(form.isVisible());
+    }
+
+    // A line of any size: rows show as they come, only a window of them is held, and a row
+    // scrolled to outside it is read again; the footer counts and sums every row.
+    void holdsAWindowOfALongList()
+    {
+        const int n = 2 * TF_ConsultaDetalhe::Janela + 1234;
+        TF_ConsultaDetalhe form;
+        form.Abrir(prepare(QString("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1)"
+                                   " select 'FATURADO' ramo, i pedido, null dia, i qtde, 0.005 valor, null taxa from n order by i")
+                               .arg(n)),
+                   kColunas, "Linhas");
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Lendo(), 60000);
+        QCOMPARE(form.Linhas(), n);
+        QCOMPARE(form.TotalTexto(0), QStringLiteral("Total: 41.234 linhas"));
+        QCOMPARE(form.Total(4), TDecimal::FromText("206.17"));
+        QCOMPARE(form.TotalTexto(4), QStringLiteral("206,17"));
+        QVERIFY(form.LinhasGuardadas() <= TF_ConsultaDetalhe::Janela);
+        QAbstractItemModel *m = form.Grade->model();
+        QCOMPARE(m->rowCount(), n);
+        form.Grade->scrollToBottom();
+        QTRY_COMPARE_WITH_TIMEOUT(m->index(n - 1, 1).data().toString(), QString::number(n), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Lendo(), 60000);
+        QVERIFY(form.LinhasGuardadas() <= TF_ConsultaDetalhe::Janela);
+        form.Grade->scrollToTop();
+        QTRY_COMPARE_WITH_TIMEOUT(m->index(0, 1).data().toString(), QStringLiteral("1"), 60000);
+        QCOMPARE(m->index(0, 3).data().toString(), QStringLiteral("1,000"));
+    }
+
+    // Esc while the database is still sorting, before any row came out, stops the statement
+    // and closes the list, with no error.
+    void escStopsTheDatabasesOwnWork()
+    {
+        QStringList seen;
+        Application()->SetOnException([&](QObject *, const Exception &e) { seen << e.Message(); });
+        TF_ConsultaDetalhe form;
+        // Thirty million rows sorted before the first: minutes of the database's work.
+        form.Abrir(prepare("with recursive n(i) as (select 1 union all select i + 1 from n where i < 30000000)"
+                           " select 'FATURADO' ramo, i pedido, null dia, i qtde, i valor, null taxa from n order by i desc"),
+                   kColunas, "Linhas");
+        QTimer user(&form);   // the list's own: it runs while the database works
+        connect(&user, &QTimer::timeout, &form, [&] {
+            if (!form.NoServidor()) return;
+            user.stop();
+            QTest::keyClick(form.Grade, Qt::Key_Escape);
+        });
+        user.start(5);
+        form.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 60000);
+        Application()->ClearOnException();
+        QVERIFY2(seen.isEmpty(), qPrintable(seen.join('\n')));
+        QVERIFY(!user.isActive());
+        QCOMPARE(form.Linhas(), 0);
     }
 
     // A value the list cannot show reaches the module's exception handler from the grid's
