@@ -127,8 +127,9 @@ int main(int argc, char **argv)
         TF_ConsultaDetalhe list;
         QElapsedTimer t;
         t.start();
-        list.Abrir(Ven111Explain::Prepare(detail.Params(), Ven111Explain::Line(), nullptr),
-                   Ven111Detalhe::Colunas(Ven111Explain::Line::Total), QStringLiteral("Total Geral"));
+        TQuery *rows = Ven111Explain::Prepare(detail.Params(), Ven111Explain::Line(), nullptr);
+        rows->SetDatabaseName(kAlias);
+        list.Abrir(rows, Ven111Detalhe::Colunas(Ven111Explain::Line::Total), QStringLiteral("Total Geral"));
         double up = -1, first = -1;
         QObject::connect(list.Grade->model(), &QAbstractItemModel::rowsInserted, &list, [&] {
             if (first < 0) first = seconds(t);
@@ -141,7 +142,8 @@ int main(int argc, char **argv)
         s.start();
         list.Grade->scrollToBottom();
         const QModelIndex last = list.Grade->model()->index(list.Linhas() - 1, 1);
-        while (last.data().toString().isEmpty() || list.Lendo()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        while (list.isVisible() && (last.data().toString().isEmpty() || list.Lendo()))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         const double bottom = seconds(s);
         std::printf("list of the whole run: %d rows; window up in %.3f s (target <= 0.5 s), first rows at %.3f s "
                     "(ratio to the report's two statements %.2f), all counted and summed at %.3f s; last row after a "

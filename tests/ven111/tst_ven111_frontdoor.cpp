@@ -8,7 +8,11 @@
 #include "host/Exports.h"
 #include "host/Lifecycle.h"
 #include "reportkit/PageViewer.h"
+#include "reportkit/C_Print_Form5.h"
 #include "reportkit/U_ConsultaDetalhe.h"
+#include "reportkit/U_RelatorioExportar.h"
+#include "platform/report/DisplayFormat.h"
+#include "tests/report/XlsxReader.h"
 #include "platform/report/ReportDocument.h"
 #include "tests/support/ErpFixture.h"
 #include "tests/support/ViewerPoint.h"
@@ -528,6 +532,46 @@ void Ven111FrontDoorTest::linesOpenTheRowsBehindThem()
         // Numbers stand right-aligned in their cells.
         const QModelIndex value = grid->model()->index(0, column(QStringLiteral("Valor Fat.")));
         QVERIFY(value.data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight);
+        if (line == "summary") {
+            // "Exportar": the rows in the list's words, read back from the file.
+            TF_Print_Form5::SetSpreadsheetOpeners([](const QString &) { return true; },
+                                                  [](const QString &, const QStringList &) { return true; });
+            const QString file = tmp.filePath(QStringLiteral("linhas.xlsx"));
+            QFile::remove(file);
+            windows.on[QStringLiteral("TF_RelatorioExportar")] = [file](QWidget *window) {
+                auto *dlg = qobject_cast<TF_RelatorioExportar *>(window);
+                QVERIFY(dlg);
+                dlg->caminho->setFocus();
+                QTest::keyClicks(dlg->caminho, file);
+                QTest::mouseClick(dlg->B_Localiza, Qt::LeftButton);
+                dlg->close();
+            };
+            QTest::mouseClick(child<QToolButton>(list, "B_Exportar"), Qt::LeftButton);
+            QTRY_VERIFY(QFile::exists(file));
+            QTRY_VERIFY(!windows.boxes.isEmpty());
+            QVERIFY(windows.boxes.takeLast().startsWith(QString::fromUtf8("Exportação concluída!")));
+            const int rows = grid->model()->rowCount();
+            const auto cell = [&](int c, int r) { return xlsxCell(file, 1, QString(QChar('A' + c)) + QString::number(r)); };
+            for (int c = 0; c < grid->model()->columnCount(); ++c) {
+                const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+                QCOMPARE(cell(c, 1).value, title);
+                const bool figure = grid->model()->index(0, c).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight;
+                if (title == QStringLiteral("Data")) QCOMPARE(cell(c, 2).kind, QStringLiteral("d"));
+                if (!figure) continue;
+                // Typed, in the list's decimals; the totals row prints as the footer does.
+                const QString format = title.startsWith(QStringLiteral("Qtde")) ? QStringLiteral("#,##0.000;-#,##0.000")
+                                                                                 : QStringLiteral("#,##0.00;-#,##0.00");
+                QCOMPARE(cell(c, 2).kind, QStringLiteral("n"));
+                QCOMPARE(cell(c, 2).format, format);
+                const QString footerText = foot->model()->index(0, c).data().toString();
+                if (footerText.isEmpty()) continue;
+                QCOMPARE(cell(c, rows + 2).format, format);
+                QCOMPARE(DisplayFormat::FormatDecimal(QString(format).replace("#,##0", "#,0"), TDecimal::FromText(cell(c, rows + 2).value)),
+                         footerText);
+            }
+            QCOMPARE(cell(0, rows + 2).value, count);
+            QVERIFY(xlsxPart(file, QStringLiteral("xl/worksheets/sheet1.xml")).contains(QStringLiteral("state=\"frozen\"")));
+        }
         // On a clerk's screen every column shows as the window opens.
         if (list->screen()->availableGeometry().width() >= 1366) allColumnsShow(list);
         shoot(list, QStringLiteral("VEN111_detalhe_%1").arg(QString(line).replace(QRegularExpression("\\W+"), "_")));
