@@ -504,6 +504,10 @@ void Ven111FrontDoorTest::linesOpenTheRowsBehindThem()
     QString caption;
     windows.on[QStringLiteral("F_ConsultaDetalhe")] = [&](QWidget *list) {
         ++lists;
+        // A check that fails here returns at once: the list is closed all the same.
+        const auto closer = std::shared_ptr<void>(nullptr, [window = QPointer<QWidget>(list)](void *) {
+            if (window && window->isVisible()) window->close();
+        });
         QTRY_VERIFY(list->isActiveWindow());
         caption = list->windowTitle();
         auto *grid = child<QTableView>(list, "Grade");
