@@ -90,8 +90,12 @@ private slots:
         }
         QFont bold = form.font();
         bold.setBold(true);
+        // The count stands across the columns before the first figure.
+        QCOMPARE(form.Rodape->columnSpan(0, 0), 3);
+        QVERIFY(form.Grade->columnWidth(0) + form.Grade->columnWidth(1) + form.Grade->columnWidth(2)
+                > QFontMetrics(bold).horizontalAdvance(f->index(0, 0).data().toString()));
         for (int c = 0; c < kColunas.size(); ++c) {
-            int widest = QFontMetrics(bold).horizontalAdvance(f->index(0, c).data().toString());
+            int widest = c == 0 ? 0 : QFontMetrics(bold).horizontalAdvance(f->index(0, c).data().toString());
             for (int r = 0; r < 4; ++r)
                 widest = std::max(widest, form.Grade->fontMetrics().horizontalAdvance(m->index(r, c).data().toString()));
             QVERIFY2(form.Grade->columnWidth(c) > widest, qPrintable(kColunas[c].titulo));
