@@ -20,6 +20,7 @@
 #include "platform/db/HostHandle.h"
 #include "reports/ven111/U_RComissoesFaturamentoLiquidacao.h"
 #include "reports/ven111/Ven111Workbook.h"
+#include "reports/ven111/Ven111Detalhe.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -286,7 +287,7 @@ private:
         const QString scratch = m_outputs.Scratch(QStringLiteral("xlsx"));
         m_lastMessage.clear();
         m_quiet = true;
-        m_form->exportar_excel2(m_form->Q_Relatorio, scratch);
+        Ven111Detalhe::PlanilhaRelatorio(*m_form, m_form->Q_Relatorio, scratch);
         m_quiet = false;
         if (!m_lastMessage.isEmpty() || QFileInfo(scratch).size() == 0)
             throw Exception(QStringLiteral("--xlsx: %1 cannot be written: %2")

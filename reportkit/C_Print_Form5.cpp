@@ -26,6 +26,8 @@
 #include <QProcess>
 #include <QUrl>
 
+#include <vector>
+
 namespace {
 TF_Print_Form5::OpenFileFn g_openFile;
 TF_Print_Form5::StartProgramFn g_startProgram;
@@ -232,7 +234,16 @@ void TF_Print_Form5::exportar_excel2(TQuery *Q_Registro, const QString &caminho)
     exportar_excel2(rows, caminho);
 }
 
-void TF_Print_Form5::exportar_excel2(TReportPipeline &Registro, const QString &caminho)
+namespace {
+// A display format ("#,0.00;-#,0.00") as the spreadsheet writes the same ("#,##0.00;-#,##0.00").
+QString formatoPlanilha(const QString &displayFormat)
+{
+    QString f = displayFormat;
+    return f.replace(QStringLiteral("#,0"), QStringLiteral("#,##0"));
+}
+}
+
+void TF_Print_Form5::exportar_excel2(TReportPipeline &Registro, const QString &caminho, const QVariantList &rodape)
 {
     bool written = false;
     ErroExportacao.clear();
@@ -244,7 +255,17 @@ void TF_Print_Form5::exportar_excel2(TReportPipeline &Registro, const QString &c
         XLS.SetSheetName(0, QString::fromUtf8("Relatório"));
         Registro.First();
         const int fields = Registro.FieldCount();
-        for (int c = 0; c < fields; ++c) XLS.WriteText(0, 0, c, Registro.DisplayLabel(c));
+        QStringList formatos;
+        for (int c = 0; c < fields; ++c) {
+            const QString label = Registro.DisplayLabel(c);
+            XLS.WriteText(0, 0, c, label);
+            formatos << formatoPlanilha(Registro.DisplayFormat(c));
+            if (!formatos.last().isEmpty() || label != Registro.FieldName(c))
+                XLS.SetColumnWidth(0, c, std::max<double>(label.size() + 2, formatos.last().isEmpty() ? 12 : 14));
+        }
+        XLS.FreezePanes(0, 1, 0);
+        std::vector<int> estilos;
+        for (const QString &formato : formatos) estilos.push_back(XLS.NumberStyle(formato));
         int row = 1;
         while (!Registro.Eof()) {
             for (int c = 0; c < fields; ++c) {
@@ -253,7 +274,7 @@ void TF_Print_Form5::exportar_excel2(TReportPipeline &Registro, const QString &c
                 switch (Registro.FieldType(c)) {
                 case TPipelineFieldType::Float:
                 case TPipelineFieldType::Integer:
-                    XLS.WriteNumber(0, row, c, Registro.Value(c).toDouble());
+                    XLS.WriteNumber(0, row, c, Registro.Value(c).toDouble(), estilos.at(size_t(c)));
                     break;
                 case TPipelineFieldType::Date:
                     XLS.WriteDate(0, row, c, Registro.Value(c).toDate());
@@ -268,6 +289,12 @@ void TF_Print_Form5::exportar_excel2(TReportPipeline &Registro, const QString &c
             }
             ++row;
             Registro.Next();
+        }
+        for (int c = 0; c < rodape.size() && c < fields; ++c) {
+            const QVariant &v = rodape.at(c);
+            if (v.isNull()) continue;
+            if (v.typeId() == QMetaType::Double) XLS.WriteNumber(0, row, c, v.toDouble(), estilos.at(size_t(c)));
+            else XLS.WriteText(0, row, c, v.toString());
         }
         XLS.SaveAs(caminho);
         written = true;

@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QDialog>
+#include <QVariantList>
 #include <functional>
 #include <memory>
 
@@ -89,7 +90,10 @@ public:
     void exportar_pdf(TReport *ppRelatorio, const QString &caminho);
     void exportar_relatorio(TQuery *Q_Registro, TReport *ppRelatorio, int NumeroTotalColunas);
     // The same exports over any row source.
-    void exportar_excel2(TReportPipeline &Registro, const QString &caminho);
+    // The spreadsheet heads each column with the field's display label, writes numbers in
+    // their display format and keeps the heading in view; `rodape`, when given, is a last row
+    // (the totals of a list).
+    void exportar_excel2(TReportPipeline &Registro, const QString &caminho, const QVariantList &rodape = {});
     void exportar_excel(TReportPipeline &Registro, const QString &caminho, int NumeroTotalColunas);
 
     // How a written spreadsheet is opened: the desktop's handler for the file, then a

@@ -101,6 +101,7 @@ void TF_RelatorioExportar::B_LocalizaClick()
         if (!ppRelatorio) throw Exception(QStringLiteral("Nenhum relatório para exportar."));
         F_Print_Form5->exportar_pdf(ppRelatorio, caminho->text() + QStringLiteral(".pdf"));
     } else {
-        F_Print_Form5->exportar_excel2(Q_Registro, caminho->text());
+        if (Registro) F_Print_Form5->exportar_excel2(*Registro, caminho->text(), Rodape);
+        else F_Print_Form5->exportar_excel2(Q_Registro, caminho->text());
     }
 }

@@ -3,6 +3,8 @@
 // the export runs through a hidden report filter form.
 #include "dialogs/C_Consult_Form5.h"
 
+#include <QVariantList>
+
 #include <memory>
 
 class QComboBox;
@@ -13,6 +15,7 @@ class QToolButton;
 class TF_Print_Form5;
 class TQuery;
 class TReport;
+class TReportPipeline;
 namespace Ui { class U_RelatorioExportar; }
 
 class TF_RelatorioExportar : public TF_Consult_Form5 {
@@ -23,6 +26,9 @@ public:
 
     // Set by the caller before showing.
     TQuery *Q_Registro = nullptr;
+    // Or rows with their captions and formats, and a last row of totals (empty: none).
+    TReportPipeline *Registro = nullptr;
+    QVariantList Rodape;
     TReport *ppRelatorio = nullptr;
     int NumeroTotalColunas = 0;    // handed over; not used here
 

@@ -5,11 +5,15 @@
 // rows written as velmora-ven111-batch --explain writes them.
 //   bench_explain [--plans] [DATABASE]   (without one, a scale-100 database is made first: about
 //   10 s; --plans prints SQLite's plan of the largest line's statement)
-// Targets: the rows of one line <= 0.5 s; the whole run's rows <= 2x the two statements.
+// Targets: the rows of one line <= 0.5 s; the whole run's rows <= 2x the two statements; the
+// list of the whole run up in <= 0.5 s and within 200 MB.
 #include "batch/ExplainCsv.h"
 #include "bench/Ven111Bench.h"
 #include "platform/core/Decimal.h"
+#include "reports/ven111/Ven111Detalhe.h"
 #include "reports/ven111/Ven111Explain.h"
+#include "reportkit/U_ConsultaDetalhe.h"
+#include "dialogs/DBGrid.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -39,7 +43,7 @@ Timed readLine(const TParams &run, const Ven111Explain::Line &line)
     q->Open();
     TDecimal check;
     for (; !q->Eof(); q->Next(), ++r.rows)
-        for (int i = 10; i < q->FieldCount(); ++i) check += TDecimal::FromVariant(q->Fields(i).Value());
+        for (int i = 10; i < 17; ++i) check += TDecimal::FromVariant(q->Fields(i).Value());
     r.wall = seconds(t);
     r.cpu = cpuSeconds() - cpu;
     return r;
@@ -113,6 +117,40 @@ int main(int argc, char **argv)
                 "ratio %.2f (CPU %.2f)\n",
                 all.rows, all.wall, all.cpu, report.both(), report.cpu, report.both() > 0 ? all.wall / report.both() : 0.0,
                 report.cpu > 0 ? all.cpu / report.cpu : 0.0);
+
+    // The whole run's rows in the list a double click opens: the window up, the first rows, every
+    // row counted and the footer summed, then the last row scrolled to (read again by its
+    // position), with the memory the list took at its peak.
+    {
+        resetPeak();
+        const long before = statusKB("VmRSS:");
+        TF_ConsultaDetalhe list;
+        QElapsedTimer t;
+        t.start();
+        TQuery *rows = Ven111Explain::Prepare(detail.Params(), Ven111Explain::Line(), nullptr);
+        rows->SetDatabaseName(kAlias);
+        list.Abrir(rows, Ven111Detalhe::Colunas(Ven111Explain::Line::Total), QStringLiteral("Total Geral"));
+        double up = -1, first = -1;
+        QObject::connect(list.Grade->model(), &QAbstractItemModel::rowsInserted, &list, [&] {
+            if (first < 0) first = seconds(t);
+        });
+        list.show();
+        up = seconds(t);
+        while (list.Lendo()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        const double all = seconds(t);
+        QElapsedTimer s;
+        s.start();
+        list.Grade->scrollToBottom();
+        const QModelIndex last = list.Grade->model()->index(list.Linhas() - 1, 1);
+        while (list.isVisible() && (last.data().toString().isEmpty() || list.Lendo()))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        const double bottom = seconds(s);
+        std::printf("list of the whole run: %d rows; window up in %.3f s (target <= 0.5 s), first rows at %.3f s "
+                    "(ratio to the report's two statements %.2f), all counted and summed at %.3f s; last row after a "
+                    "scroll to the end in %.3f s; %d rows held; peak memory +%.1f MB (target <= 200 MB)\n",
+                    list.Linhas(), up, first, report.both() > 0 ? first / report.both() : 0.0, all, bottom,
+                    list.LinhasGuardadas(), double(statusKB("VmHWM:") - before) / 1024.0);
+    }
 
     // The file itself, through the module's alias as the batch program has it.
     const QByteArray connection = session.ConnectionName().toUtf8();

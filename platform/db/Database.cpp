@@ -368,6 +368,28 @@ void TQuery::AddSQL(const QString &line)
     SetSQL(lines);
 }
 
+namespace {
+// The query's progress call installed on its connection for one call into the server.
+class ProgressWatch {
+public:
+    ProgressWatch(const QSqlDatabase &conn, const std::function<bool()> &poll)
+        : m_conn(conn), m_dialect(poll ? &SqlDialect::For(conn) : nullptr)
+    {
+        if (m_dialect) m_dialect->WatchProgress(m_conn, &poll);
+    }
+    ~ProgressWatch()
+    {
+        if (m_dialect) m_dialect->WatchProgress(m_conn, nullptr);
+    }
+    ProgressWatch(const ProgressWatch &) = delete;
+    ProgressWatch &operator=(const ProgressWatch &) = delete;
+
+private:
+    QSqlDatabase m_conn;
+    const SqlDialect *m_dialect;
+};
+}
+
 TDatabase *TQuery::database() const
 {
     TDatabase *db = TDatabase::FindByAlias(m_alias);
@@ -407,6 +429,7 @@ void TQuery::run(bool wantRows)
         if (!cursor->query.prepare(st.sql))
             throw EDatabaseError(SqlErrorText(cursor->query.lastError()));
         for (int i = 0; i < values.size(); ++i) dialect.Bind(cursor->query, i, st.binds[i], values.at(i));
+        ProgressWatch watch(conn, m_progress);
         if (!cursor->query.exec())
             throw EDatabaseError(SqlErrorText(cursor->query.lastError()));
         if (cursor->query.numRowsAffected() > 0) m_rowsAffected += cursor->query.numRowsAffected();
@@ -454,7 +477,14 @@ bool TQuery::fetchOne()
 {
     if (m_allFetched || !m_cursor) return false;
     QSqlQuery &q = m_cursor->query;
-    if (!q.next()) {
+    bool fetched;
+    if (m_progress && m_db) {
+        ProgressWatch watch(m_db->Connection(), m_progress);
+        fetched = q.next();
+    } else {
+        fetched = q.next();
+    }
+    if (!fetched) {
         // A failing row ends the result: the rows before it stay, nothing more is fetched.
         const QSqlError error = q.lastError();
         m_allFetched = true;

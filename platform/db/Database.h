@@ -197,6 +197,11 @@ public:
     void SetUniDirectional(bool on) { m_uniDirectional = on; }
     bool UniDirectional() const { return m_uniDirectional; }
 
+    // Called now and then while the server works on this query (opening it, fetching a row),
+    // so that a window stays alive through a long sort; true stops the statement, which then
+    // raises as interrupted. It must not use the database. Not every server calls it.
+    void SetProgress(std::function<bool()> poll) { m_progress = std::move(poll); }
+
     void Open();
     void ExecSQL();
     void Close();
@@ -255,6 +260,7 @@ private:
     std::vector<QVector<QVariant>> m_rows;
     int m_firstHeld = 0;           // result row of m_rows.front()
     bool m_uniDirectional = false;
+    std::function<bool()> m_progress;
     bool m_allFetched = true;
     int m_recNo = 0;
 };

@@ -45,6 +45,7 @@ public:
     QStringList SessionTables(QSqlDatabase &) const override { return {}; }
     void Drop(QSqlDatabase &, const QString &) const override {}
     void Clear(QSqlDatabase &, const QString &) const override {}
+    void WatchProgress(const QSqlDatabase &, const std::function<bool()> *) const override {}
 };
 
 TFieldType typeFromDeclared(const QString &declared)
@@ -189,6 +190,25 @@ public:
     void Clear(QSqlDatabase &conn, const QString &table) const override
     {
         if (Exists(conn, table)) exec(conn, QStringLiteral("DELETE FROM temp.%1").arg(quoted(table)), {});
+    }
+
+    void WatchProgress(const QSqlDatabase &conn, const std::function<bool()> *poll) const override
+    {
+        const QVariant h = conn.driver() ? conn.driver()->handle() : QVariant();
+        if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0) return;
+        sqlite3 *db = *static_cast<sqlite3 *const *>(h.constData());
+        if (!poll) {
+            sqlite3_progress_handler(db, 0, nullptr, nullptr);
+            return;
+        }
+        // About every millisecond of the engine's work; an exception ends the statement.
+        sqlite3_progress_handler(db, 20000, [](void *p) -> int {
+            try {
+                return (*static_cast<const std::function<bool()> *>(p))() ? 1 : 0;
+            } catch (...) {
+                return 1;
+            }
+        }, const_cast<std::function<bool()> *>(poll));
     }
 
 private:

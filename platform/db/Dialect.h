@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <functional>
 #include <vector>
 
 class QSqlError;
@@ -55,4 +56,8 @@ public:
     // The column types of an executed query as the server declares them; Unknown where the
     // values must decide.
     virtual std::vector<TFieldType> DeclaredTypes(const QSqlQuery &q) const = 0;
+    // While set, `poll` is called now and then as the server works on a statement of the
+    // connection; true stops the statement, which fails as interrupted. Null clears it. A
+    // server that cannot call back never calls it.
+    virtual void WatchProgress(const QSqlDatabase &conn, const std::function<bool()> *poll) const = 0;
 };

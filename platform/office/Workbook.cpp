@@ -234,6 +234,18 @@ int TWorkbook::AddStyle(const TCellStyle &style)
     return int(m_styles.size()) - 1;
 }
 
+int TWorkbook::NumberStyle(const QString &numberFormat)
+{
+    if (numberFormat.isEmpty()) return -1;
+    for (size_t i = 0; i < m_styles.size(); ++i) {
+        const TCellStyle &s = m_styles[i];
+        if (s.numberFormat == numberFormat && !s.bold && !s.italic && s.points == 0 && s.align == TCellStyle::General) return int(i);
+    }
+    TCellStyle style;
+    style.numberFormat = numberFormat;
+    return AddStyle(style);
+}
+
 lxw_format *TWorkbook::format(int style) const
 {
     if (style < 0) return nullptr;

@@ -51,6 +51,8 @@ public:
 
     // A style for the Write calls below, valid for the workbook's life; -1 is the default look.
     int AddStyle(const TCellStyle &style);
+    // The plain style of a number format ("#,##0.00"), made once; -1 for the general format.
+    int NumberStyle(const QString &numberFormat);
 
     // Raise Exception for a cell outside the sheet's limits or a row before one already
     // written to the same sheet.

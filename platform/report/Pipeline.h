@@ -16,6 +16,8 @@ public:
     virtual int FieldCount() const = 0;
     virtual QString FieldName(int field) const = 0;
     virtual QString DisplayLabel(int field) const { return FieldName(field); }
+    // The format a number is printed with ("#,0.00;-#,0.00"); empty where none is given.
+    virtual QString DisplayFormat(int) const { return {}; }
     virtual TPipelineFieldType FieldType(int field) const = 0;
     // Case-insensitive; -1 when the pipeline has no such field.
     virtual int FieldIndex(const QString &name) const;

@@ -7,6 +7,7 @@
 #include <QMetaType>
 #include <QVariant>
 
+class TF_Print_Form5;
 class TReportPipeline;
 class QWidget;
 
@@ -29,9 +30,16 @@ QVariant TotalGeral();
 
 // The list's columns, in the order the clerk reads them.
 QVector<TF_ConsultaDetalhe::Coluna> Colunas(Ven111Explain::Line::Kind kind);
+// The report's rows (Q_Relatorio) as its spreadsheet heads and formats them: the printed
+// report's columns, in its order.
+QVector<TF_ConsultaDetalhe::Coluna> ColunasRelatorio();
+// Writes the report's rows (`relatorio`, open) to the spreadsheet `caminho` under those columns,
+// through the form's own export.
+void PlanilhaRelatorio(TF_Print_Form5 &form, TQuery *relatorio, const QString &caminho);
 
 // Opens, owned by `owner`, the list of the rows behind the line `tag` stands for, under the
-// run's parameters (Q_Relatorio's), and returns when the user closes it. Errors propagate.
+// run's parameters (Q_Relatorio's), and returns when the user closes it. The window is up
+// before the rows are read; errors while reading reach the module's exception handler.
 void Detalhar(QWidget *owner, const TParams &runParams, const QVariant &tag);
 
 }

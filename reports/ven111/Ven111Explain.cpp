@@ -9,10 +9,11 @@ namespace Ven111Explain {
 namespace {
 
 // A key as the report's row holds it: numbers stay numbers, so that they compare as the
-// database compares its own values.
+// database compares its own values; a NULL key (or empty text, which is NULL to the server)
+// stays NULL, and the statements match it with NULL.
 void bindKey(TParam &p, const QVariant &v)
 {
-    if (v.isNull()) {
+    if (v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty())) {
         p.Clear();
         return;
     }

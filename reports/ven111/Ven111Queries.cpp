@@ -196,30 +196,40 @@ QStringList resumoPorAgenteSobre(const QStringList &totais)
 // groups are kept or dropped and the first entry stays the same.
 enum class Escopo { Linha, Tabela, Tudo };
 
+// A row's key against the line's, as the report's GROUP BY puts rows together: equal, or both
+// NULL (a line whose rate or table number is NULL keeps its figures, and so must its rows).
+QString sameKey(const char *column, const char *param)
+{
+    return QStringLiteral("(%1 = :%2 or (%1 is null and :%2 is null))").arg(QLatin1String(column), QLatin1String(param));
+}
+
 QStringList explica(Escopo escopo)
 {
+    const auto key = [](const char *column, const char *param) {
+        return QStringLiteral("                 and ") + sameKey(column, param);
+    };
     QStringList faturadoKeys, recebidoKeys, tableChoice;
     switch (escopo) {
     case Escopo::Linha:
-        faturadoKeys << "                 and fu.codigo_equipe_venda = :linha_equipe"
-                     << "                 and pd.codigo_representante = :linha_representante"
-                     << "                 and ip.comissao = :linha_aliquota"
-                     << "                 and nvl(ip.sequencial_tabela_preco,pd.sequencial_tabela_preco) = :linha_tabela";
-        recebidoKeys << "                 and v.codigo_equipe_venda = :linha_equipe"
-                     << "                 and v.codigo_representante = :linha_representante"
-                     << "                 and c.aliquota_comissao = :linha_aliquota"
-                     << "                 and tabela_preco.sequencial_tabela_preco = :linha_tabela";
+        faturadoKeys << key("fu.codigo_equipe_venda", "linha_equipe") << key("pd.codigo_representante", "linha_representante")
+                     << key("ip.comissao", "linha_aliquota")
+                     << key("nvl(ip.sequencial_tabela_preco,pd.sequencial_tabela_preco)", "linha_tabela");
+        recebidoKeys << key("v.codigo_equipe_venda", "linha_equipe") << key("v.codigo_representante", "linha_representante")
+                     << key("c.aliquota_comissao", "linha_aliquota")
+                     << key("tabela_preco.sequencial_tabela_preco", "linha_tabela");
         // The price table is chosen per order and rate: only the line's rate and the orders that
         // can meet the line's team and agent are needed.
-        tableChoice << "                                         and c.aliquota_comissao = :linha_aliquota"
+        tableChoice << QStringLiteral("                                         and ") + sameKey("c.aliquota_comissao", "linha_aliquota")
                     << "                                         and c.sequencial_pedido in (select vl.sequencial_pedido"
                     << "                                                                       from norda_ven.v_pedidos_faturados vl"
-                    << "                                                                      where vl.codigo_equipe_venda = :linha_equipe"
-                    << "                                                                        and vl.codigo_representante = :linha_representante)";
+                    << QStringLiteral("                                                                      where ") +
+                           sameKey("vl.codigo_equipe_venda", "linha_equipe")
+                    << QStringLiteral("                                                                        and ") +
+                           sameKey("vl.codigo_representante", "linha_representante") + QLatin1Char(')');
         break;
     case Escopo::Tabela:
-        faturadoKeys << "                 and tp.numero_tabela = :linha_numero_tabela";
-        recebidoKeys << "                 and tabela_preco.numero_tabela = :linha_numero_tabela";
+        faturadoKeys << key("tp.numero_tabela", "linha_numero_tabela");
+        recebidoKeys << key("tabela_preco.numero_tabela", "linha_numero_tabela");
         break;
     case Escopo::Tudo:
         break;
@@ -231,13 +241,15 @@ QStringList explica(Escopo escopo)
     QStringList sql{
         "select x.ramo, x.codigo_equipe_venda, x.codigo_representante, x.aliquota_comissao, x.sequencial_tabela_preco,",
         "       x.numero_tabela, x.sequencial_pedido, x.documento, x.data, x.produto, x.quantidade, x.peso, x.valor,",
-        "       x.quantidade_recebido, x.peso_recebido, x.valor_recebido, x.valor_comissao",
+        "       x.quantidade_recebido, x.peso_recebido, x.valor_recebido, x.valor_comissao,",
+        "       x.nome_equipe, x.nome_representante, x.descricao_produto",
         "  from (select 'FATURADO' ramo, fu.codigo_equipe_venda, pd.codigo_representante, ip.comissao aliquota_comissao,",
         "               nvl(ip.sequencial_tabela_preco,pd.sequencial_tabela_preco) sequencial_tabela_preco, tp.numero_tabela,",
         "               pd.sequencial_pedido, ns.sequencial_nota_saida documento, pd.data_faturamento data,",
         "               isp.sequencial_produto produto, isp.quantidade quantidade, isp.peso peso,",
         QStringLiteral("               %1 valor,").arg(QLatin1String(kValorFaturado)),
-        "               0 quantidade_recebido, 0 peso_recebido, 0 valor_recebido, 0 valor_comissao"};
+        "               0 quantidade_recebido, 0 peso_recebido, 0 valor_recebido, 0 valor_comissao,",
+        "               fu.descricao_equipe_venda nome_equipe, rp.razao_social nome_representante, pr.descricao descricao_produto"};
     sql << faturadoSources() << faturadoKeys;
     sql << "        union all"
         << "        select 'RECEBIDO' ramo, v.codigo_equipe_venda, v.codigo_representante, c.aliquota_comissao,"
@@ -247,7 +259,8 @@ QStringList explica(Escopo escopo)
         << QStringLiteral("               case when %1 then v.quantidade_recebido else 0 end quantidade_recebido,").arg(first)
         << QStringLiteral("               case when %1 then v.peso_recebido else 0 end peso_recebido,").arg(first)
         << QStringLiteral("               %1 valor_recebido,").arg(QLatin1String(kValorRecebido))
-        << QStringLiteral("               %1 valor_comissao").arg(QLatin1String(kValorComissao));
+        << QStringLiteral("               %1 valor_comissao,").arg(QLatin1String(kValorComissao))
+        << "               v.descricao_equipe_venda nome_equipe, v.nome_representante, null descricao_produto";
     sql << recebidoSources(tableChoice) << recebidoKeys;
     sql << "       ) x";
     if (escopo == Escopo::Linha)

@@ -554,11 +554,21 @@ void BatchTest::pdfAndSpreadsheet()
     // Team and agent names only on their first row.
     QCOMPARE(page.count(QStringLiteral("1 Alfa Representações")), 1);
 
-    // The form's spreadsheet: the detail rows with the pipeline's column names.
+    // The form's spreadsheet: one row per detail row, headed with the printed report's words in
+    // its order, numbers typed with the printed decimals, no internal key, the heading frozen.
     QVERIFY(xlsxSheetNames(xlsx).contains(QString::fromUtf8("Relatório")));
     // Texts are written inline in the sheet, as the rows stream out.
     const QString sheet = xlsxPart(xlsx, QStringLiteral("xl/worksheets/sheet1.xml"));
-    QVERIFY(sheet.contains("<t>CODIGO_EQUIPE_VENDA</t>", Qt::CaseInsensitive));
+    const char *const heading[] = {"Cód. Equipe", "Equipe", "Agente", "Qtde Faturado", "Peso Faturado", "Valor Faturado",
+                                   "Qtde Recebido", "Peso Recebido", "Valor Recebido", "Tabela", "% Comissão", "Valor Comissão"};
+    for (int c = 0; c < 12; ++c)
+        QCOMPARE(xlsxCell(xlsx, 1, QString(QChar('A' + c)) + "1").value, QString::fromUtf8(heading[c]));
+    QVERIFY(!sheet.contains("SEQUENCIAL_TABELA_PRECO", Qt::CaseInsensitive));
+    QVERIFY(!sheet.contains("CODIGO_EQUIPE_VENDA", Qt::CaseInsensitive));
+    QCOMPARE(xlsxCell(xlsx, 1, "D2").kind, QStringLiteral("n"));
+    QCOMPARE(xlsxCell(xlsx, 1, "D2").format, QStringLiteral("#,##0.000;-#,##0.000"));
+    QCOMPARE(xlsxCell(xlsx, 1, "F2").format, QStringLiteral("#,##0.00;-#,##0.00"));
+    QVERIFY(sheet.contains("state=\"frozen\""));
     QVERIFY(sheet.contains(QString::fromUtf8("<t>1 Alfa Representações</t>")));
     QVERIFY(sheet.contains("<t>Equipe Sete</t>"));
 }

@@ -36,6 +36,7 @@ inline QStringList xlsxSharedStrings(const QString &file)
 struct XlsxCell {
     QString kind;
     QString value;    // text for "s" (as the XML has it), the raw number otherwise
+    QString format;   // a styled number's format code ("#,##0.00"), else empty
 };
 
 inline XlsxCell xlsxCell(const QString &file, int sheet, const QString &ref)
@@ -45,8 +46,8 @@ inline XlsxCell xlsxCell(const QString &file, int sheet, const QString &ref)
     const auto m = re.match(xml);
     if (!m.hasMatch()) return {};
     const QString attrs = m.captured(1);
-    if (attrs.contains("t=\"inlineStr\"")) return {"s", m.captured(3)};
-    if (attrs.contains("t=\"s\"")) return {"s", xlsxSharedStrings(file).value(m.captured(2).toInt())};
+    if (attrs.contains("t=\"inlineStr\"")) return {"s", m.captured(3), {}};
+    if (attrs.contains("t=\"s\"")) return {"s", xlsxSharedStrings(file).value(m.captured(2).toInt()), {}};
     static const QRegularExpression style("s=\"(\\d+)\"");
     const auto sm = style.match(attrs);
     if (sm.hasMatch()) {
@@ -60,9 +61,11 @@ inline XlsxCell xlsxCell(const QString &file, int sheet, const QString &ref)
             const auto x = it.next();
             if (i++ == sm.captured(1).toInt()) {
                 const QRegularExpression fmt(QString("numFmtId=\"%1\" formatCode=\"([^\"]*)\"").arg(x.captured(1)));
-                if (fmt.match(styles).captured(1).contains("yy")) return {"d", m.captured(2)};
+                const QString code = fmt.match(styles).captured(1);
+                if (code.contains("yy")) return {"d", m.captured(2), code};
+                return {"n", m.captured(2), code};
             }
         }
     }
-    return {"n", m.captured(2)};
+    return {"n", m.captured(2), {}};
 }

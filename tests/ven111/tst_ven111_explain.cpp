@@ -116,8 +116,9 @@ QStringList listedAlone(const TParams &run, const Ven111Explain::Line &line)
 // The demo database of one seed and size, with the rows the report's rules turn on made
 // common: invoice items without a price, entries dated on the period's last day with a time,
 // invoices on that day after midnight, entries of another agent than the order's, and debits
-// that exceed the credits of their order.
-void makeDatabase(const QString &path, int scale, quint32 seed)
+// that exceed the credits of their order. With `nullKeys`, the schema is the ERP's, whose key
+// columns allow NULL, and some keys are NULL: a team's code, an item's rate, a table's number.
+void makeDatabase(const QString &path, int scale, quint32 seed, bool nullKeys)
 {
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "explain-make");
@@ -138,9 +139,40 @@ void makeDatabase(const QString &path, int scale, quint32 seed)
         };
         QSqlQuery q(db);
         for (const char *sql : adversarial) QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+        if (nullKeys) {
+            const char *const nullable[] = {
+                "PRAGMA writable_schema = ON",
+                "UPDATE sqlite_master SET sql = replace(sql, 'numero_tabela INTEGER NOT NULL', 'numero_tabela INTEGER')"
+                " WHERE name = 'norda_ven__tabela_preco'",
+                "UPDATE sqlite_master SET sql = replace(sql, 'comissao REAL NOT NULL', 'comissao REAL')"
+                " WHERE name = 'norda_ven__item_pedido'",
+                "UPDATE sqlite_master SET sql = replace(sql, 'codigo_equipe_venda TEXT NOT NULL', 'codigo_equipe_venda TEXT')"
+                " WHERE name = 'norda_ven__equipe_venda'",
+                "PRAGMA writable_schema = OFF",
+            };
+            for (const char *sql : nullable) QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+        }
         db.close();
     }
     QSqlDatabase::removeDatabase("explain-make");
+    if (!nullKeys) return;
+    {
+        // On a new connection, which reads the schema as changed.
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "explain-null");
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        const char *const nulls[] = {
+            "UPDATE norda_ven__tabela_preco SET numero_tabela = NULL"
+            " WHERE sequencial_tabela_preco = (SELECT min(sequencial_tabela_preco) FROM norda_ven__tabela_preco)",
+            "UPDATE norda_ven__item_pedido SET comissao = NULL WHERE sequencial_pedido % 7 = 0",
+            "UPDATE norda_ven__equipe_venda SET codigo_equipe_venda = NULL"
+            " WHERE id_equipe_venda = (SELECT max(id_equipe_venda) FROM norda_ven__equipe_venda)",
+        };
+        QSqlQuery q(db);
+        for (const char *sql : nulls) QVERIFY2(q.exec(sql) && q.numRowsAffected() > 0, qPrintable(sql + q.lastError().text()));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("explain-null");
 }
 
 // The fields of one CSV line as the batch writes them (quoted where needed, quotes doubled).
@@ -182,18 +214,18 @@ private slots:
 private:
     std::map<QString, int> m_met;   // edge rows listed over every run
     QTemporaryDir m_dir;
-    std::map<std::pair<int, quint32>, QString> m_databases;   // (scale, seed) -> file
-    QString database(int scale, quint32 seed);
+    std::map<std::tuple<int, quint32, bool>, QString> m_databases;   // (scale, seed, NULL keys) -> file
+    QString database(int scale, quint32 seed, bool nullKeys = false);
 };
 
 void Ven111ExplainTest::initTestCase() { QVERIFY(m_dir.isValid()); }
 
-QString Ven111ExplainTest::database(int scale, quint32 seed)
+QString Ven111ExplainTest::database(int scale, quint32 seed, bool nullKeys)
 {
-    QString &path = m_databases[{scale, seed}];
+    QString &path = m_databases[{scale, seed, nullKeys}];
     if (path.isEmpty()) {
-        path = m_dir.filePath(QString("norda-%1-%2.db").arg(scale).arg(seed));
-        makeDatabase(path, scale, seed);
+        path = m_dir.filePath(QString("norda-%1-%2%3.db").arg(scale).arg(seed).arg(nullKeys ? "-null" : ""));
+        makeDatabase(path, scale, seed, nullKeys);
     }
     return path;
 }
@@ -208,15 +240,20 @@ void Ven111ExplainTest::rowsAddUpToTheReport_data()
     QTest::addColumn<QStringList>("teams");
     QTest::addColumn<QDate>("from");
     QTest::addColumn<QDate>("to");
+    QTest::addColumn<bool>("nullKeys");
 
     // ANA sees every order of her two teams; BRUNO only his own; CARLOS every team.
-    QTest::newRow("manager, two months") << 1 << 11u << "ANA" << 1 << 0 << QStringList() << QDate(2026, 7, 1) << QDate(2026, 8, 31);
+    QTest::newRow("manager, two months") << 1 << 11u << "ANA" << 1 << 0 << QStringList() << QDate(2026, 7, 1) << QDate(2026, 8, 31) << false;
     QTest::newRow("director, larger, team list")
-        << 3 << 20261215u << "CARLOS" << 1 << 0 << QStringList{"10", "3"} << QDate(2026, 7, 15) << QDate(2026, 8, 31);
+        << 3 << 20261215u << "CARLOS" << 1 << 0 << QStringList{"10", "3"} << QDate(2026, 7, 15) << QDate(2026, 8, 31) << false;
     QTest::newRow("seller, his own orders, half a year")
-        << 1 << 5u << "BRUNO" << 1 << 0 << QStringList() << QDate(2026, 6, 1) << QDate(2026, 11, 30);
+        << 1 << 5u << "BRUNO" << 1 << 0 << QStringList() << QDate(2026, 6, 1) << QDate(2026, 11, 30) << false;
     QTest::newRow("one agent, another company")
-        << 1 << 77u << "CARLOS" << 2 << 3 << QStringList() << QDate(2026, 8, 1) << QDate(2026, 8, 31);
+        << 1 << 77u << "CARLOS" << 2 << 3 << QStringList() << QDate(2026, 8, 1) << QDate(2026, 8, 31) << false;
+    // The ERP's schema lets a team code, a rate and a table number be NULL: the report groups
+    // such rows into lines of their own, and their rows are listed under them.
+    QTest::newRow("director, keys the ERP leaves NULL")
+        << 1 << 11u << "CARLOS" << 1 << 0 << QStringList() << QDate(2026, 6, 1) << QDate(2026, 11, 30) << true;
 }
 
 void Ven111ExplainTest::rowsAddUpToTheReport()
@@ -229,7 +266,8 @@ void Ven111ExplainTest::rowsAddUpToTheReport()
     QFETCH(QStringList, teams);
     QFETCH(QDate, from);
     QFETCH(QDate, to);
-    const QString path = database(scale, seed);
+    QFETCH(bool, nullKeys);
+    const QString path = database(scale, seed, nullKeys);
     if (QTest::currentTestFailed()) return;
 
     {
@@ -304,6 +342,8 @@ void Ven111ExplainTest::rowsAddUpToTheReport()
         for (; !report.Eof(); report.Next(), ++rows) {
             const Key key = keyOf(report);
             QVERIFY2(reportKeys.insert(key).second, qPrintable(describe(key)));
+            if (report.FieldByName("aliquota_comissao").IsNull()) ++m_met["detail line with a NULL rate"];
+            if (report.FieldByName("codigo_equipe_venda").IsNull()) ++m_met["detail line with a NULL team"];
             const QString expected = printed(figuresOf(report, kReportFields));
             QCOMPARE(describe(key) + " " + printed(byKey[key]), describe(key) + " " + expected);
 
@@ -323,6 +363,7 @@ void Ven111ExplainTest::rowsAddUpToTheReport()
         int tables = 0;
         for (; !summary.Eof(); summary.Next(), ++tables) {
             const qint64 number = summary.FieldByName("numero_tabela").AsInteger();
+            if (summary.FieldByName("numero_tabela").IsNull()) ++m_met["summary line with a NULL table number"];
             const Figures figures = figuresOf(summary, kReportFields);
             add(summed, figures);
             QCOMPARE(QString::number(number) + " " + printed(byTable[number]), QString::number(number) + " " + printed(figures));
@@ -342,7 +383,8 @@ void Ven111ExplainTest::rowsAddUpToTheReport()
 void Ven111ExplainTest::edgeRowsWereListed()
 {
     for (const char *edge : {"invoice item without a price", "debit entry", "rate no item carries", "last day with a time",
-                             "two settled rates on one order"})
+                             "two settled rates on one order", "detail line with a NULL rate", "detail line with a NULL team",
+                             "summary line with a NULL table number"})
         QVERIFY2(m_met[edge] > 0, edge);
 }
 

@@ -8,6 +8,11 @@
 #include "host/Exports.h"
 #include "host/Lifecycle.h"
 #include "reportkit/PageViewer.h"
+#include "reportkit/C_Print_Form5.h"
+#include "reportkit/U_ConsultaDetalhe.h"
+#include "reportkit/U_RelatorioExportar.h"
+#include "platform/report/DisplayFormat.h"
+#include "tests/report/XlsxReader.h"
 #include "platform/report/ReportDocument.h"
 #include "tests/support/ErpFixture.h"
 #include "tests/support/PrintedFigures.h"
@@ -23,9 +28,13 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScreen>
 #include <QPointer>
 #include <QPushButton>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -36,6 +45,21 @@
 #include <functional>
 
 namespace {
+
+// A clerk's screen, 1366 × 768, where the test shows its windows offscreen (under X the
+// display's own).
+[[maybe_unused]] const bool g_clerksScreen = [] {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && platform != "offscreen") return false;
+    static QTemporaryDir dir;
+    QFile config(dir.filePath(QStringLiteral("screen.json")));
+    if (!dir.isValid() || !config.open(QIODevice::WriteOnly)) return false;
+    config.write(R"({"screens": [{"name": "clerk", "x": 0, "y": 0, "width": 1366, "height": 768,
+                                 "logicalDpi": 96, "logicalBaseDpi": 96}]})");
+    config.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config.fileName()));
+    return true;
+}();
 
 const QString kRepresentanteInvalido =
     QStringLiteral("Representante Inválido! Não Cadastrado no Sistema ou não pertence a esta equipe!");
@@ -62,6 +86,58 @@ QList<PrintedLine> printedLines(const TReportDocument &doc, int page)
     return lines;
 }
 
+// The ERP's schema as it is: a team code, an item's rate and a price table's number may be
+// NULL. Some are: every seventh order's item rates, the most used table's number, one team's code.
+void makeKeysNullable(ErpFixture &erp)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("schema"));
+        db.setDatabaseName(erp.path());
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("PRAGMA schema_version")) && q.next());
+        const int version = q.value(0).toInt();
+        const QString nullable[] = {
+            QStringLiteral("PRAGMA writable_schema = ON"),
+            QStringLiteral("UPDATE sqlite_master SET sql = replace(sql, 'numero_tabela INTEGER NOT NULL', 'numero_tabela INTEGER')"
+                           " WHERE name = 'norda_ven__tabela_preco'"),
+            QStringLiteral("UPDATE sqlite_master SET sql = replace(sql, 'comissao REAL NOT NULL', 'comissao REAL')"
+                           " WHERE name = 'norda_ven__item_pedido'"),
+            QStringLiteral("PRAGMA schema_version = %1").arg(version + 1),
+            QStringLiteral("PRAGMA writable_schema = OFF"),
+        };
+        for (const QString &sql : nullable) QVERIFY2(q.exec(sql), qPrintable(sql + q.lastError().text()));
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("schema"));
+    erp.exec(QStringLiteral("UPDATE norda_ven__tabela_preco SET numero_tabela = NULL WHERE sequencial_tabela_preco ="
+                            " (SELECT sequencial_tabela_preco FROM norda_ven__pedido GROUP BY 1 ORDER BY count(*) DESC LIMIT 1)"));
+    erp.exec(QStringLiteral("UPDATE norda_ven__item_pedido SET comissao = NULL WHERE sequencial_pedido % 7 = 0"));
+}
+
+// Every column of a list shows in its window without a horizontal scroll bar; a figure is never
+// cut (its column is as wide as its widest text, the footer's included).
+void allColumnsShow(QWidget *list)
+{
+    auto *grid = list->findChild<QTableView *>(QStringLiteral("Grade"));
+    auto *foot = list->findChild<QTableView *>(QStringLiteral("Rodape"));
+    QVERIFY(list->frameGeometry().width() <= list->screen()->availableGeometry().width());
+    int columns = 0;
+    for (int c = 0; c < grid->model()->columnCount(); ++c) columns += grid->columnWidth(c);
+    QVERIFY2(columns <= grid->viewport()->width(), qPrintable(QStringLiteral("%1 > %2 (window %3 of %4)").arg(columns).arg(grid->viewport()->width()).arg(list->width()).arg(list->screen()->availableGeometry().width())));
+    QVERIFY(!grid->horizontalScrollBar()->isVisible());
+    QFont bold = foot->font();
+    bold.setBold(true);
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        if (!(grid->model()->index(0, c).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight)) continue;
+        int widest = QFontMetrics(bold).horizontalAdvance(foot->model()->index(0, c).data().toString());
+        for (int r = 0; r < std::min(grid->model()->rowCount(), 200); ++r)
+            widest = std::max(widest, grid->fontMetrics().horizontalAdvance(grid->model()->index(r, c).data().toString()));
+        QVERIFY2(grid->columnWidth(c) > widest, qPrintable(grid->model()->headerData(c, Qt::Horizontal).toString()));
+    }
+}
+
 } // namespace
 
 class Ven111FrontDoorTest : public QObject {
@@ -82,6 +158,7 @@ private slots:
     void refusedPostingShowsTheInconsistencyList();
     void linesOpenTheRowsBehindThem_data();
     void linesOpenTheRowsBehindThem();
+    void escStopsTheListWhileItReads();
 
 private:
     // The host's side: a session for the user in the company, handed over.
@@ -440,6 +517,9 @@ void Ven111FrontDoorTest::linesOpenTheRowsBehindThem_data()
     QTest::newRow("grand total, Ctrl+D") << "total" << "Ctrl+D";
     QTest::newRow("subtotal, double click") << "subtotal" << "double click";
     QTest::newRow("subtotal, menu") << "subtotal" << "menu";
+    // On the ERP's schema, where the report keeps lines whose keys are NULL.
+    QTest::newRow("detail with a NULL rate, double click") << "detail, NULL rate" << "double click";
+    QTest::newRow("summary with a NULL table, double click") << "summary, NULL table" << "double click";
 }
 
 // In the preview, on a page other than the first and at a zoom of the user's choice, a detail
@@ -450,7 +530,10 @@ void Ven111FrontDoorTest::linesOpenTheRowsBehindThem()
 {
     QFETCH(QString, line);
     QFETCH(QString, way);
+    const bool nullKeys = line.contains(QStringLiteral("NULL"));
     handOver(QStringLiteral("ANA"), 1);
+    if (nullKeys) makeKeysNullable(*erp);
+    if (QTest::currentTestFailed()) return;
     Windows windows;
     QWidget *form = openForTheQuarter();
     QVERIFY(form);
@@ -460,11 +543,21 @@ void Ven111FrontDoorTest::linesOpenTheRowsBehindThem()
     QString caption;
     windows.on[QStringLiteral("F_ConsultaDetalhe")] = [&](QWidget *list) {
         ++lists;
+        // A check that fails here returns at once: the list is closed all the same.
+        const auto closer = std::shared_ptr<void>(nullptr, [window = QPointer<QWidget>(list)](void *) {
+            if (window && window->isVisible()) window->close();
+        });
         QTRY_VERIFY(list->isActiveWindow());
         caption = list->windowTitle();
         auto *grid = child<QTableView>(list, "Grade");
         auto *foot = child<QTableView>(list, "Rodape");
+        // Up before its rows, with a sign that they are coming; then every row and the footer.
+        QTRY_VERIFY(!child<QProgressBar>(list, "Progresso")->isVisible());
         QVERIFY(grid->model()->rowCount() > 0);
+        static const QRegularExpression counted(QStringLiteral("^Total: (1 linha|\\d{1,3}(\\.\\d{3})* linhas)$"));
+        const QString count = foot->model()->index(0, 0).data().toString();
+        QVERIFY2(counted.match(count).hasMatch(), qPrintable(count));
+        QCOMPARE(count.section(' ', 1, 1).remove('.').toInt(), grid->model()->rowCount());
         auto column = [&](const QString &title) {
             for (int c = 0; c < grid->model()->columnCount(); ++c)
                 if (grid->model()->headerData(c, Qt::Horizontal).toString() == title) return c;
@@ -473,7 +566,7 @@ void Ven111FrontDoorTest::linesOpenTheRowsBehindThem()
         for (const char *title : {"Qtde Fat.", "Peso Fat.", "Valor Fat.", "Qtde Rec.", "Peso Rec.", "Valor Rec.", "Comissão"})
             footer << foot->model()->index(0, column(QString::fromUtf8(title))).data().toString();
         // A summary line and the total gather many teams' and agents' rows: they say whose each is.
-        const bool whose = line != QStringLiteral("detail");
+        const bool whose = !line.startsWith(QStringLiteral("detail"));
         QCOMPARE(column(QStringLiteral("Equipe")) >= 0, whose);
         QCOMPARE(column(QStringLiteral("Agente")) >= 0, whose);
         const int rate = column(QStringLiteral("% Com."));
@@ -482,9 +575,49 @@ void Ven111FrontDoorTest::linesOpenTheRowsBehindThem()
         // Numbers stand right-aligned in their cells.
         const QModelIndex value = grid->model()->index(0, column(QStringLiteral("Valor Fat.")));
         QVERIFY(value.data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight);
-        // As on a 1280-pixel screen, where every column shows.
-        if (!qEnvironmentVariableIsEmpty("VELMORA_SHOTS")) list->resize(std::max(list->width(), 1240), list->height());
-        shoot(list, QStringLiteral("VEN111_detalhe_%1").arg(line));
+        if (line == "summary") {
+            // "Exportar": the rows in the list's words, read back from the file.
+            TF_Print_Form5::SetSpreadsheetOpeners([](const QString &) { return true; },
+                                                  [](const QString &, const QStringList &) { return true; });
+            const QString file = tmp.filePath(QStringLiteral("linhas.xlsx"));
+            QFile::remove(file);
+            windows.on[QStringLiteral("TF_RelatorioExportar")] = [file](QWidget *window) {
+                auto *dlg = qobject_cast<TF_RelatorioExportar *>(window);
+                QVERIFY(dlg);
+                dlg->caminho->setFocus();
+                QTest::keyClicks(dlg->caminho, file);
+                QTest::mouseClick(dlg->B_Localiza, Qt::LeftButton);
+                dlg->close();
+            };
+            QTest::mouseClick(child<QToolButton>(list, "B_Exportar"), Qt::LeftButton);
+            QTRY_VERIFY(QFile::exists(file));
+            QTRY_VERIFY(!windows.boxes.isEmpty());
+            QVERIFY(windows.boxes.takeLast().startsWith(QString::fromUtf8("Exportação concluída!")));
+            const int rows = grid->model()->rowCount();
+            const auto cell = [&](int c, int r) { return xlsxCell(file, 1, QString(QChar('A' + c)) + QString::number(r)); };
+            for (int c = 0; c < grid->model()->columnCount(); ++c) {
+                const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+                QCOMPARE(cell(c, 1).value, title);
+                const bool figure = grid->model()->index(0, c).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight;
+                if (title == QStringLiteral("Data")) QCOMPARE(cell(c, 2).kind, QStringLiteral("d"));
+                if (!figure) continue;
+                // Typed, in the list's decimals; the totals row prints as the footer does.
+                const QString format = title.startsWith(QStringLiteral("Qtde")) ? QStringLiteral("#,##0.000;-#,##0.000")
+                                                                                 : QStringLiteral("#,##0.00;-#,##0.00");
+                QCOMPARE(cell(c, 2).kind, QStringLiteral("n"));
+                QCOMPARE(cell(c, 2).format, format);
+                const QString footerText = foot->model()->index(0, c).data().toString();
+                if (footerText.isEmpty()) continue;
+                QCOMPARE(cell(c, rows + 2).format, format);
+                QCOMPARE(DisplayFormat::FormatDecimal(QString(format).replace("#,##0", "#,0"), TDecimal::FromText(cell(c, rows + 2).value)),
+                         footerText);
+            }
+            QCOMPARE(cell(0, rows + 2).value, count);
+            QVERIFY(xlsxPart(file, QStringLiteral("xl/worksheets/sheet1.xml")).contains(QStringLiteral("state=\"frozen\"")));
+        }
+        // On a clerk's screen every column shows as the window opens.
+        if (list->screen()->availableGeometry().width() >= 1366) allColumnsShow(list);
+        shoot(list, QStringLiteral("VEN111_detalhe_%1").arg(QString(line).replace(QRegularExpression("\\W+"), "_")));
         QTest::keyClick(list->focusWidget() ? list->focusWidget() : list, Qt::Key_Escape);
     };
 
@@ -513,9 +646,22 @@ void Ven111FrontDoorTest::linesOpenTheRowsBehindThem()
                 if (l.figures.size() == figures) return l;
             return PrintedLine();
         };
+        // A line whose key is NULL prints it empty: a detail line its rate (7 figures and its
+        // table number), a summary line its table number (figures only).
+        static const QRegularExpression number(QStringLiteral("^\\d+$"));
+        const auto only = [](const QList<PrintedLine> &from, const std::function<bool(const PrintedLine &)> &keep) {
+            QList<PrintedLine> out;
+            for (const PrintedLine &l : from)
+                if (keep(l)) out << l;
+            return out;
+        };
         if (line == "detail") target = pick(body, 8);
         else if (line == "subtotal") target = pick(body, 7);
         else if (line == "summary") target = pick(summary, 8);
+        else if (line == "detail, NULL rate")
+            target = pick(only(body, [](const PrintedLine &l) { return l.figures.size() == 7 && !l.texts.filter(number).isEmpty(); }), 7);
+        else if (line == "summary, NULL table")
+            target = pick(only(summary, [](const PrintedLine &l) { return l.texts.size() == l.figures.size(); }), 8);
         else target = total.value(0);
         QVERIFY2(target.page >= 0, qPrintable(line));
 
@@ -570,13 +716,68 @@ void Ven111FrontDoorTest::linesOpenTheRowsBehindThem()
     // Quantity, weight and value invoiced and received, and the commission, as the line prints
     // them (its rate comes between the received value and the commission).
     QStringList printed = target.figures;
-    printed.removeAt(6);
+    if (line != "detail, NULL rate") printed.removeAt(6);
     QCOMPARE(footer, printed);
+    if (line == "detail, NULL rate") QCOMPARE(rates, QStringList{QString()});
     if (line == "detail") {
         QCOMPARE(rates, QStringList{target.figures.at(6)});
         QVERIFY2(caption.contains(target.figures.at(6)), qPrintable(caption));
     }
     QVERIFY2(!caption.isEmpty(), qPrintable(caption));
+}
+
+// The grand total's list: Esc while its rows come in stops the reading (the footer is never
+// summed) and goes back to the preview, without a word.
+void Ven111FrontDoorTest::escStopsTheListWhileItReads()
+{
+    handOver(QStringLiteral("ANA"), 1);
+    Windows windows;
+    QWidget *form = openForTheQuarter();
+    QVERIFY(form);
+    bool readingAtEsc = false, stopped = false;
+    int shownAtEsc = -1;
+    windows.on[QStringLiteral("F_ConsultaDetalhe")] = [&](QWidget *window) {
+        auto *list = qobject_cast<TF_ConsultaDetalhe *>(window);
+        QVERIFY(list);
+        QVERIFY(child<QProgressBar>(list, "Progresso")->isVisible());
+        // Esc as the first rows show.
+        auto *grid = child<QTableView>(list, "Grade");
+        QObject::connect(grid->model(), &QAbstractItemModel::rowsInserted, list, [&, list, grid] {
+            if (shownAtEsc >= 0) return;
+            readingAtEsc = list->Lendo();
+            shownAtEsc = grid->model()->rowCount();
+            QObject::connect(list, &TF_ConsultaDetalhe::Lido, list,
+                             [&, list] { stopped = list->TotalTexto(0).startsWith(QStringLiteral("Lendo")); });
+            QTest::keyClick(list->focusWidget() ? list->focusWidget() : list, Qt::Key_Escape);
+        });
+    };
+    windows.on[QStringLiteral("TF_Preview")] = [&](QWidget *preview) {
+        auto *viewer = child<TPageViewer>(preview, "ppViewer1");
+        QTRY_VERIFY(preview->isActiveWindow());
+        QTRY_VERIFY(viewer->Document() && !viewer->Generating());
+        while (viewer->AbsolutePageNo() < viewer->PageCount())
+            QTest::mouseClick(child<QToolButton>(preview, "SpeedButton5"), Qt::LeftButton);
+        // The grand total is the last page's last line with figures: click it, then Ctrl+D.
+        QList<PrintedLine> lines = printedLines(*viewer->Document(), viewer->PageCount() - 1);
+        PrintedLine total;
+        for (const PrintedLine &l : lines)
+            if (l.texts.contains(QStringLiteral("Total Geral:"))) total = l;
+        QVERIFY(total.page >= 0);
+        const QPointF at(200, total.y + 1.5);
+        viewer->VertScrollBar()->setValue(onScreen(viewer, at).y() - viewer->viewport()->height() / 2);
+        viewer->HorzScrollBar()->setValue(onScreen(viewer, at).x() - viewer->viewport()->width() / 2);
+        QVERIFY(viewer->viewport()->rect().contains(onScreen(viewer, at)));
+        QTest::mouseClick(viewer->viewport(), Qt::LeftButton, {}, onScreen(viewer, at));
+        QTest::keyClick(preview->focusWidget(), Qt::Key_D, Qt::ControlModifier);
+        QTRY_VERIFY(!visibleWindow(QStringLiteral("F_ConsultaDetalhe")));
+        QVERIFY(preview->isVisible());
+        QTest::keyClick(preview, Qt::Key_Escape);
+    };
+    QTest::mouseClick(child<QToolButton>(form, "B_Visualiza"), Qt::LeftButton);
+    QVERIFY2(windows.boxes.isEmpty(), qPrintable(windows.boxes.join('\n')));
+    QVERIFY(readingAtEsc);
+    QVERIFY(stopped);
+    QVERIFY(shownAtEsc > 0);
 }
 
 QTEST_MAIN(Ven111FrontDoorTest)
