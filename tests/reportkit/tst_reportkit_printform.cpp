@@ -251,6 +251,38 @@ private slots:
         QVERIFY(!f.B_Envia->isVisibleTo(&f));
     }
 
+    // The captions stand apart in every language: a gap between the buttons, and each caption
+    // inside its own button with room to spare.
+    void toolbarButtonsSpaced_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::newRow("Português") << 1;
+        QTest::newRow("Español") << 2;
+        QTest::newRow("English") << 3;
+    }
+    void toolbarButtonsSpaced()
+    {
+        QFETCH(int, language);
+        TF_Print_Form5 f;
+        LangDispatcher()->SetActiveLanguage(language);
+        QCoreApplication::sendPostedEvents();
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QList<QToolButton *> shown;
+        for (QToolButton *b : {f.B_Visualiza, f.B_Imprime, f.B_Exportar, f.B_Envia, f.B_Sair})
+            if (b->isVisible()) shown << b;
+        QCOMPARE(shown.size(), 3);
+        for (int i = 0; i < shown.size(); ++i) {
+            QToolButton *b = shown.at(i);
+            const int caption = QFontMetrics(b->font()).horizontalAdvance(QString(b->text()).remove('&'));
+            QVERIFY2(caption + 6 <= b->width(), qPrintable(b->text()));
+            if (i > 0) QVERIFY2(b->x() - shown.at(i - 1)->geometry().right() > 4, qPrintable(b->text()));
+        }
+        if (language == 1) QVERIFY(f.ToolBar1->grab().save("/tmp/shots-report/print_form5_toolbar.png"));
+        LangDispatcher()->SetActiveLanguage(1);
+        QCoreApplication::sendPostedEvents();
+    }
+
     // ------------------------------------------------------------ spreadsheet export
 
     void excel2Workbook()
