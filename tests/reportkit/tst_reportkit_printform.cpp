@@ -272,12 +272,14 @@ private slots:
         for (QToolButton *b : {f.B_Visualiza, f.B_Imprime, f.B_Exportar, f.B_Envia, f.B_Sair})
             if (b->isVisible()) shown << b;
         QCOMPARE(shown.size(), 3);
-        for (int i = 0; i < shown.size(); ++i) {
-            QToolButton *b = shown.at(i);
-            const int caption = QFontMetrics(b->font()).horizontalAdvance(QString(b->text()).remove('&'));
-            QVERIFY2(caption + 6 <= b->width(), qPrintable(b->text()));
-            if (i > 0) QVERIFY2(b->x() - shown.at(i - 1)->geometry().right() > 4, qPrintable(b->text()));
-        }
+        // Where each caption's ink begins and ends (centred in its button).
+        auto caption = [](QToolButton *b) {
+            const int w = QFontMetrics(b->font()).horizontalAdvance(QString(b->text()).remove('&'));
+            return std::make_pair(b->x() + (b->width() - w) / 2, b->x() + (b->width() + w) / 2);
+        };
+        for (int i = 1; i < shown.size(); ++i)
+            QVERIFY2(caption(shown.at(i)).first - caption(shown.at(i - 1)).second >= 10,
+                     qPrintable(shown.at(i - 1)->text() + " | " + shown.at(i)->text()));
         if (language == 1) QVERIFY(f.ToolBar1->grab().save("/tmp/shots-report/print_form5_toolbar.png"));
         LangDispatcher()->SetActiveLanguage(1);
         QCoreApplication::sendPostedEvents();
