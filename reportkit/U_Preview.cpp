@@ -100,11 +100,14 @@ void TF_Preview::buildFindAndGroups()
 {
     // Under the tool bar the find bar; beside the pages the group panel.
     FindBar = new TFindBar(ppViewer1, this);
+    FindBar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     ui->FormLayout->insertWidget(ui->FormLayout->indexOf(ui->ToolBar1Edge) + 1, FindBar);
     Splitter1 = new QSplitter(Qt::Horizontal, this);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setSizePolicy(ppViewer1->sizePolicy());
     Splitter1->setChildrenCollapsible(false);
     delete ui->FormLayout->replaceWidget(ppViewer1, Splitter1);
+    ui->FormLayout->setStretchFactor(Splitter1, 1);
     GroupPanel = new TGroupPanel(ppViewer1, Splitter1);
     GroupPanel->setMinimumWidth(160);
     Splitter1->addWidget(GroupPanel);
