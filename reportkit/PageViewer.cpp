@@ -340,6 +340,7 @@ void TPageViewer::mousePressEvent(QMouseEvent *event)
         m_markPage = inner && inner->tag.isValid() ? m_page : -1;
         if (inner) m_mark = inner->rect;
         viewport()->update();
+        emit LineClicked();
     }
     QAbstractScrollArea::mousePressEvent(event);
 }

@@ -95,6 +95,8 @@ public:
 signals:
     void PageChange();
     void StatusChange();
+    // A click marked a line, or none.
+    void LineClicked();
     // The layout handed over more pages (the count may stay: the last ones may be final now).
     void PagesAdded();
     // A double click on a line that stands for something.

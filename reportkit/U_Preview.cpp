@@ -161,6 +161,8 @@ void TF_Preview::buildFindAndGroups()
     ConnectGuarded(Grupos1, &QAction::triggered, this, [this] { Grupos1Click(); });
     ConnectGuarded(B_Localizar, &QToolButton::clicked, this, [this] { Localizar1Click(); });
     ConnectGuarded(B_Grupos, &QToolButton::clicked, this, [this] { Grupos1Click(); });
+    // A click answers what Ctrl+D may have said about the marked line.
+    ConnectGuarded(ppViewer1, &TPageViewer::LineClicked, this, [this] { L_Status->setText(ppViewer1->Status()); });
     // Once the bar is closed the keys go back to the page box.
     ConnectGuarded(FindBar, &TFindBar::Closed, this, [this] { NumEdit1->setFocus(Qt::OtherFocusReason); });
 }

@@ -23,7 +23,12 @@
 #include <thread>
 
 namespace {
-const QString kShots = QStringLiteral("/work/shots/preview");
+// A picture of what the test met, in the folder VELMORA_SHOTS names (none without it).
+void shoot(QWidget *w, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("VELMORA_SHOTS");
+    if (!folder.isEmpty() && QDir().mkpath(folder)) w->grab().save(folder + '/' + name);
+}
 
 struct Opened {
     ScreenSample sample;
@@ -85,7 +90,6 @@ private slots:
     void initTestCase()
     {
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-        QDir().mkpath(kShots);
         TNumEdit::SetBeepHook([] {});
     }
     void cleanup() { TGroupPanel::SetStartsSource({}); }
@@ -174,7 +178,7 @@ private slots:
                 marked += c.red() > 200 && c.green() > 150 && c.blue() < 190;
             }
         QVERIFY2(marked > 20, qPrintable(QString::number(marked)));
-        QVERIFY(o.form.grab().save(kShots + "/find_bar_match.png"));
+        shoot(&o.form, "find_bar_match.png");
         const QImage page = o.viewer()->Document()->PageImage(first.page, 96);
         QCOMPARE(page, o.sample.report.Generate()->PageImage(first.page, 96));
 
@@ -279,7 +283,7 @@ private slots:
             QVERIFY(top == o.viewer()->VertScrollBar()->maximum()
                     || std::abs(top - g->y * 96 * o.viewer()->Zoom() / 25.4) <= 1);
         }
-        QVERIFY(o.form.grab().save(kShots + "/group_panel.png"));
+        shoot(&o.form, "group_panel.png");
         QTest::mouseClick(o.form.B_Grupos, Qt::LeftButton);
         QVERIFY(!o.form.GroupPanel->isVisible());
         QVERIFY(!o.form.B_Grupos->isChecked());

@@ -29,7 +29,12 @@
 #include <thread>
 
 namespace {
-const QString kShots = QStringLiteral("/work/shots/preview");
+// A picture of what the test met, in the folder VELMORA_SHOTS names (none without it).
+void shoot(QWidget *w, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("VELMORA_SHOTS");
+    if (!folder.isEmpty() && QDir().mkpath(folder)) w->grab().save(folder + '/' + name);
+}
 const QString kNoLine = QString::fromUtf8("Nenhuma linha marcada: clique numa linha do relatório para detalhar.");
 
 void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(QApplication::focusWidget(), Qt::Key(k), m); }
@@ -42,7 +47,6 @@ private slots:
     {
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         SetMessageBoxHook([](const MessageBoxRecord &) { return int(mrOk); });
-        QDir().mkpath(kShots);
         ModuleStartup();
     }
     void cleanupTestCase() { LibExit(); }
@@ -148,7 +152,7 @@ void TestPreviewVen111::findWhileTheLastPageIsLaidOut()
         QTRY_VERIFY_WITH_TIMEOUT(!viewer->Generating(), 120000);
         QCOMPARE(m.page, viewer->PageCount() - 1);
         QTRY_COMPARE(p->FindBar->L_Resultado->text(), QString("1 de 1"));
-        QVERIFY(p->grab().save(kShots + "/ven111_find_total_geral.png"));
+        shoot(p, "ven111_find_total_geral.png");
     }));
 }
 
@@ -214,7 +218,8 @@ void TestPreviewVen111::detalharNeedsAMarkedLine()
         QVERIFY(viewer->viewport()->rect().contains(at));
         QTest::mouseClick(viewer->viewport(), Qt::LeftButton, {}, at);
         QVERIFY(viewer->LineMarked());
-        QVERIFY(p->grab().save(kShots + "/ven111_line_marked.png"));
+        QCOMPARE(p->L_Status->text(), viewer->Status());
+        shoot(p, "ven111_line_marked.png");
     }));
 }
 
@@ -254,7 +259,7 @@ void TestPreviewVen111::groupPanelGoesWhereTheAgentStarts()
                      && TReportFinder::Fold(start->title).contains(TReportFinder::Fold(r.text));
         QVERIFY2(named, qPrintable(start->title));
         QVERIFY(viewer->viewport()->rect().contains(onScreen(viewer, QPointF(70, start->y + 1))));
-        QVERIFY(p->grab().save(kShots + "/ven111_group_panel.png"));
+        shoot(p, "ven111_group_panel.png");
     }));
 }
 
