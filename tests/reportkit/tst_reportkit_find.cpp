@@ -30,11 +30,20 @@ void shoot(QWidget *w, const QString &name)
     if (!folder.isEmpty() && QDir().mkpath(folder)) w->grab().save(folder + '/' + name);
 }
 
+// Each row of a paced report takes at least this long to lay out, so that the layout is still
+// under way while a test types, however fast the build: a slice holds at most its budget's rows.
+void paceRow() { std::this_thread::sleep_for(std::chrono::microseconds(400)); }
+
 struct Opened {
     ScreenSample sample;
     TF_Preview form;
-    explicit Opened(int rows = 150) : sample(rows)
+    // paced: rows a sixth of a page tall, each laid out slowly (thousands of pages for seconds).
+    explicit Opened(int rows = 150, bool paced = false) : sample(rows)
     {
+        if (paced) {
+            sample.report.Detail()->SetHeight(40);
+            sample.report.Detail()->BeforePrint = [] { paceRow(); };
+        }
         form.resize(1100, 720);
         form.AttachReport(&sample.report);
         form.show();
@@ -81,7 +90,6 @@ struct SampleStarts {
     }
 };
 
-void paceRow() { std::this_thread::sleep_for(std::chrono::microseconds(400)); }
 }
 
 class TestReportkitFind : public QObject {
@@ -221,13 +229,8 @@ private slots:
     // the bar says it is looking, and shows the match as soon as its page arrives.
     void findsOnAPageStillBeingLaidOut()
     {
-        ScreenSample s(15000);
-        s.report.Detail()->SetHeight(40);
-        s.report.Detail()->BeforePrint = [] { paceRow(); };
-        TF_Preview form;
-        form.resize(1100, 720);
-        form.AttachReport(&s.report);
-        form.show();
+        Opened o(15000, true);
+        TF_Preview &form = o.form;
         QVERIFY(QTest::qWaitForWindowActive(&form));
         TPageViewer *viewer = form.ppViewer1;
         QVERIFY(viewer->Generating());
@@ -294,13 +297,8 @@ private slots:
     {
         SampleStarts starts;
         TGroupPanel::SetStartsSource([&](const TReportDocument &doc) -> const std::vector<TGroupStart> & { return starts.of(doc); });
-        ScreenSample s(3000);
-        s.report.Detail()->SetHeight(40);
-        s.report.Detail()->BeforePrint = [] { paceRow(); };
-        TF_Preview form;
-        form.resize(1100, 720);
-        form.AttachReport(&s.report);
-        form.show();
+        Opened o(3000, true);
+        TF_Preview &form = o.form;
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QVERIFY(form.ppViewer1->Generating());
         QTest::keyClick(form.NumEdit1, Qt::Key_F4);
