@@ -49,6 +49,7 @@ void TPageViewer::SetReport(TReport *report)
     m_doc.reset();
     m_page = 0;
     m_cachePage = -1;
+    m_clickPage = m_markPage = m_highlightPage = -1;
     updateGeometry();
     viewport()->update();
 }
@@ -91,6 +92,7 @@ void TPageViewer::layoutSlice(int budgetMs)
         if (!testAttribute(Qt::WA_SetCursor) && m_layoutClock.elapsed() > kBusyAfterMs) setCursor(Qt::BusyCursor);
     }
     pagesChanged();
+    emit PagesAdded();
 }
 
 void TPageViewer::layoutTick()
@@ -118,6 +120,7 @@ void TPageViewer::SetDocument(std::shared_ptr<TReportDocument> doc)
 {
     m_doc = std::move(doc);
     m_cachePage = -1;
+    m_clickPage = m_markPage = m_highlightPage = -1;
     showPage(0);
 }
 
@@ -241,6 +244,58 @@ void TPageViewer::paintEvent(QPaintEvent *)
     const int x = origin.x(), y = origin.y();
     p.fillRect(QRect(x + 3, y + 3, m_cache.width(), m_cache.height()), QColor(0, 0, 0, 60));
     p.drawImage(x, y, m_cache);
+    // Marks of the view, over the page's picture: the clicked line, the found text.
+    p.setRenderHint(QPainter::Antialiasing);
+    if (m_markPage == m_page) {
+        p.setPen(QPen(QColor(30, 90, 200, 200), 1));
+        p.setBrush(QColor(60, 130, 230, 45));
+        p.drawRect(viewportBox(m_mark));
+    }
+    if (m_highlightPage == m_page) {
+        p.setPen(QPen(QColor(220, 110, 0), 1.5));
+        p.setBrush(QColor(255, 200, 0, 110));
+        p.drawRect(viewportBox(m_highlight.adjusted(-0.4, -0.2, 0.4, 0.2)));
+    }
+}
+
+QRectF TPageViewer::viewportBox(const QRectF &mm) const
+{
+    const double pxPerMM = kScreenDpi * Zoom() / 25.4;
+    const QPointF origin = pageOrigin(qRound(pageSizePx(Zoom()).width()));
+    return QRectF(origin + mm.topLeft() * pxPerMM, mm.size() * pxPerMM);
+}
+
+void TPageViewer::ShowArea(int pageIndex, const QRectF &mm)
+{
+    if (pageIndex != m_page) showPage(pageIndex);
+    const QRectF box = viewportBox(mm);
+    // Brought in at a third of the view from its top (or left), where the eye looks first.
+    QScrollBar *v = verticalScrollBar();
+    if (box.top() < 0 || box.bottom() > viewport()->height())
+        v->setValue(v->value() + int(box.top()) - viewport()->height() / 3);
+    QScrollBar *h = horizontalScrollBar();
+    if (box.left() < 0 || box.right() > viewport()->width())
+        h->setValue(h->value() + int(box.left()) - viewport()->width() / 3);
+}
+
+void TPageViewer::ScrollTo(int pageIndex, double yMM)
+{
+    if (pageIndex != m_page) showPage(pageIndex);
+    verticalScrollBar()->setValue(qRound(yMM * kScreenDpi * Zoom() / 25.4));
+}
+
+void TPageViewer::SetHighlight(int pageIndex, const QRectF &mm)
+{
+    m_highlightPage = pageIndex;
+    m_highlight = mm;
+    viewport()->update();
+}
+
+void TPageViewer::ClearHighlight()
+{
+    if (m_highlightPage < 0) return;
+    m_highlightPage = -1;
+    viewport()->update();
 }
 
 QPoint TPageViewer::pageOrigin(int width) const
@@ -276,6 +331,16 @@ void TPageViewer::mousePressEvent(QMouseEvent *event)
     if (m_doc && PageCount() > 0) {
         m_clickPage = m_page;
         m_clickMM = pageMM(event->position().toPoint());
+        // The line marked is the one the tag comes from: the innermost tagged band there.
+        const TTaggedArea *inner = nullptr;
+        for (const TTaggedArea &t : m_doc->Page(m_page).tagged) {
+            if (!t.rect.contains(m_clickMM)) continue;
+            if (!inner || t.rect.width() * t.rect.height() < inner->rect.width() * inner->rect.height()) inner = &t;
+        }
+        m_markPage = inner && inner->tag.isValid() ? m_page : -1;
+        if (inner) m_mark = inner->rect;
+        viewport()->update();
+        emit LineClicked();
     }
     QAbstractScrollArea::mousePressEvent(event);
 }

@@ -77,10 +77,28 @@ public:
     // The same for the point last clicked (any button): it stays on its line while the user
     // scrolls, pages or zooms, until the next click.
     QVariant ClickedTag() const;
+    // The line last clicked stands for something and is shown marked.
+    bool LineMarked() const { return m_markPage >= 0; }
+
+    // Shows page `pageIndex` (0-based) scrolled so that `mm` (from the page's top-left corner)
+    // is in view; a box already in view does not move the page.
+    void ShowArea(int pageIndex, const QRectF &mm);
+    // Shows page `pageIndex` with the height `yMM` at the top of the view.
+    void ScrollTo(int pageIndex, double yMM);
+    // A box of a page drawn over in the view only (a found text); the page itself, and what
+    // prints, stay as they are.
+    void SetHighlight(int pageIndex, const QRectF &mm);
+    void ClearHighlight();
+    int HighlightPage() const { return m_highlightPage; }
+    QRectF HighlightBox() const { return m_highlight; }
 
 signals:
     void PageChange();
     void StatusChange();
+    // A click marked a line, or none.
+    void LineClicked();
+    // The layout handed over more pages (the count may stay: the last ones may be final now).
+    void PagesAdded();
     // A double click on a line that stands for something.
     void TagDoubleClicked(const QVariant &tag);
 
@@ -121,4 +139,10 @@ private:
     bool m_inSlice = false;
     int m_clickPage = -1;       // where the last click landed: page and millimetres
     QPointF m_clickMM;
+    int m_markPage = -1;        // the clicked line, when it stands for something
+    QRectF m_mark;
+    int m_highlightPage = -1;
+    QRectF m_highlight;
+    // A box of the shown page in viewport pixels.
+    QRectF viewportBox(const QRectF &mm) const;
 };

@@ -4,6 +4,8 @@
 #include "platform/core/Application.h"
 #include "platform/report/BandReport.h"
 #include "platform/report/ReportDocument.h"
+#include "reportkit/FindBar.h"
+#include "reportkit/GroupPanel.h"
 #include "reportkit/PageViewer.h"
 
 #include "ui_U_Preview.h"
@@ -11,9 +13,12 @@
 #include <QAbstractItemView>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMetaMethod>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QStandardPaths>
 #include <QStyle>
 #include <algorithm>
@@ -94,6 +99,78 @@ TF_Preview::TF_Preview(QWidget *owner) : QDialog(owner), ui(std::make_unique<Ui:
     });
     NumEdit1->installEventFilter(this);
     AdrockComboBox1->view()->installEventFilter(this);
+    buildFindAndGroups();
+}
+
+void TF_Preview::buildFindAndGroups()
+{
+    // Under the tool bar the find bar; beside the pages the group panel.
+    FindBar = new TFindBar(ppViewer1, this);
+    FindBar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    ui->FormLayout->insertWidget(ui->FormLayout->indexOf(ui->ToolBar1Edge) + 1, FindBar);
+    Splitter1 = new QSplitter(Qt::Horizontal, this);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setSizePolicy(ppViewer1->sizePolicy());
+    Splitter1->setChildrenCollapsible(false);
+    delete ui->FormLayout->replaceWidget(ppViewer1, Splitter1);
+    ui->FormLayout->setStretchFactor(Splitter1, 1);
+    GroupPanel = new TGroupPanel(ppViewer1, Splitter1);
+    GroupPanel->setMinimumWidth(160);
+    Splitter1->addWidget(GroupPanel);
+    Splitter1->addWidget(ppViewer1);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({240, 700});
+
+    // Their buttons in the free room of the tool bar's panel, a group like its neighbours.
+    Panel5 = new QFrame(ui->Panel4);
+    Panel5->setObjectName(QStringLiteral("Panel5"));
+    Panel5->setGeometry(299, 0, 160, 49);
+    Panel5->setFrameShape(QFrame::Panel);
+    Panel5->setFrameShadow(QFrame::Sunken);
+    auto *title = new QLabel(QStringLiteral("Navegação"), Panel5);
+    title->setObjectName(QStringLiteral("Label5"));
+    title->setGeometry(4, 2, 152, 16);
+    title->setStyleSheet(QStringLiteral("color: navy;"));
+    title->setAlignment(Qt::AlignCenter);
+    auto button = [this](const char *name, int x, const QString &text, const QString &hint, QStyle::StandardPixmap icon) {
+        auto *b = new QToolButton(Panel5);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setGeometry(x, 20, 74, 25);
+        b->setText(text);
+        b->setToolTip(hint);
+        b->setIcon(style()->standardIcon(icon));
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setAutoRaise(true);
+        return b;
+    };
+    B_Localizar = button("B_Localizar", 5, QStringLiteral("Localizar"), QStringLiteral("Localizar um texto no relatório (Ctrl+F)"),
+                         QStyle::SP_FileDialogContentsView);
+    B_Grupos = button("B_Grupos", 81, QStringLiteral("Grupos"), QStringLiteral("Mostrar ou ocultar os grupos do relatório (F4)"),
+                      QStyle::SP_FileDialogListView);
+    B_Grupos->setCheckable(true);
+
+    auto action = [this](const char *name, const QString &text, const QKeySequence &keys) {
+        auto *a = new QAction(text, this);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setShortcut(keys);
+        addAction(a);
+        return a;
+    };
+    Localizar1 = action("Localizar1", QStringLiteral("Localizar ..."), QKeySequence(Qt::CTRL | Qt::Key_F));
+    LocalizarProxima1 = action("LocalizarProxima1", QStringLiteral("Localizar próxima"), QKeySequence(Qt::Key_F3));
+    LocalizarAnterior1 = action("LocalizarAnterior1", QStringLiteral("Localizar anterior"), QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    Grupos1 = action("Grupos1", QStringLiteral("Grupos"), QKeySequence(Qt::Key_F4));
+    ConnectGuarded(Localizar1, &QAction::triggered, this, [this] { Localizar1Click(); });
+    ConnectGuarded(LocalizarProxima1, &QAction::triggered, this, [this] { LocalizarProxima1Click(); });
+    ConnectGuarded(LocalizarAnterior1, &QAction::triggered, this, [this] { LocalizarAnterior1Click(); });
+    ConnectGuarded(Grupos1, &QAction::triggered, this, [this] { Grupos1Click(); });
+    ConnectGuarded(B_Localizar, &QToolButton::clicked, this, [this] { Localizar1Click(); });
+    ConnectGuarded(B_Grupos, &QToolButton::clicked, this, [this] { Grupos1Click(); });
+    // A click answers what Ctrl+D may have said about the marked line.
+    ConnectGuarded(ppViewer1, &TPageViewer::LineClicked, this, [this] { L_Status->setText(ppViewer1->Status()); });
+    // Once the bar is closed the keys go back to the page box.
+    ConnectGuarded(FindBar, &TFindBar::Closed, this, [this] { NumEdit1->setFocus(Qt::OtherFocusReason); });
 }
 
 TF_Preview::~TF_Preview() = default;
@@ -257,14 +334,46 @@ void TF_Preview::B_SairClick() { close(); }
 void TF_Preview::Imprime1Click() { B_Imprime->click(); }
 void TF_Preview::Irparapgina1Click() { NumEdit1->setFocus(Qt::ShortcutFocusReason); }
 void TF_Preview::Zoom1Click() { AdrockComboBox1->setFocus(Qt::ShortcutFocusReason); }
-void TF_Preview::Sair1Click() { B_Sair->click(); }
+void TF_Preview::Sair1Click()
+{
+    // Esc closes the find bar first, the window after.
+    if (FindBar->isVisible()) FindBar->Close();
+    else B_Sair->click();
+}
+
+void TF_Preview::Localizar1Click() { FindBar->Open(); }
+
+void TF_Preview::LocalizarProxima1Click()
+{
+    if (FindBar->E_Localizar->text().isEmpty()) return FindBar->Open();
+    FindBar->show();
+    FindBar->FindNext();
+}
+
+void TF_Preview::LocalizarAnterior1Click()
+{
+    if (FindBar->E_Localizar->text().isEmpty()) return FindBar->Open();
+    FindBar->show();
+    FindBar->FindPrevious();
+}
+
+void TF_Preview::Grupos1Click()
+{
+    GroupPanel->setVisible(!GroupPanel->isVisible());
+    B_Grupos->setChecked(GroupPanel->isVisible());
+}
 
 bool TF_Preview::OwnerExplains() const { return isSignalConnected(QMetaMethod::fromSignal(&TF_Preview::Detalhar)); }
 
 void TF_Preview::Detalhar1Click()
 {
     const QVariant tag = ppViewer1->ClickedTag();
-    if (tag.isValid() && OwnerExplains()) emit Detalhar(tag);
+    if (!OwnerExplains()) return;
+    if (!tag.isValid()) {
+        L_Status->setText(QStringLiteral("Nenhuma linha marcada: clique numa linha do relatório para detalhar."));
+        return;
+    }
+    emit Detalhar(tag);
 }
 
 bool TF_Preview::OwnerExports() const

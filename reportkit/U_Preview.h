@@ -11,6 +11,9 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QToolButton;
+class QSplitter;
+class TFindBar;
+class TGroupPanel;
 class TNumEdit;
 class TPageViewer;
 class TReport;
@@ -56,6 +59,18 @@ public:
     QAction *Irparapgina1;
     QAction *Zoom1;
     QAction *Sair1;
+    // Finding a text (Ctrl+F, F3, Shift+F3) and the group panel (F4), both off as the window
+    // opens; the page box stays the first control to take the focus.
+    TFindBar *FindBar;
+    TGroupPanel *GroupPanel;
+    QSplitter *Splitter1;
+    QFrame *Panel5;
+    QToolButton *B_Localizar;
+    QToolButton *B_Grupos;
+    QAction *Localizar1;
+    QAction *LocalizarProxima1;
+    QAction *LocalizarAnterior1;
+    QAction *Grupos1;
 
 public slots:
     void FormShow();
@@ -78,6 +93,10 @@ public slots:
     void Detalhar1Click();
     void ExportarPlanilha1Click();
     void ppViewer1TagDoubleClicked(const QVariant &tag);
+    void Localizar1Click();
+    void LocalizarProxima1Click();
+    void LocalizarAnterior1Click();
+    void Grupos1Click();
 
 signals:
     // The user asks what stands behind a printed line (double click, "Detalhar" or Ctrl+D):
@@ -97,6 +116,7 @@ private:
     bool MenuShortcut(const QKeySequence &keys) const;   // one of PopupMenu1's keys
     bool OwnerExplains() const;
     bool OwnerExports() const;
+    void buildFindAndGroups();
 
     std::unique_ptr<Ui::U_Preview> ui;
 };

@@ -3,14 +3,24 @@
 // layout, for reports of 10 to 10,000 dense pages. The anchor, measured in the same run, is
 // the same window opening a report of one page.
 //   bench_preview [pages...]   (default: 10 1000 10000); runs offscreen
+// With --find, on one laid-out report (default 1,000 pages): Enter in the find bar to the first
+// match painted, for a text found on the first page and one found on the last page only, and
+// F4 to the group panel painted; the anchor is one full page's text extraction.
+//   bench_preview --find [pages]
 #include "bench/BenchProcess.h"
 #include "platform/report/LayoutTable.h"
 #include "platform/report/ReportDocument.h"
+#include "reportkit/FindBar.h"
+#include "reportkit/GroupPanel.h"
 #include "reportkit/PageViewer.h"
 #include "reportkit/U_Preview.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -154,11 +164,104 @@ std::pair<double, double> wholeLayout(int pages)
 }
 }
 
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Where the dense report's teams and agents start, read off its pages: what the layout records
+// itself where it does.
+std::vector<TGroupStart> startsFromTexts(const TReportDocument &doc)
+{
+    std::vector<TGroupStart> starts;
+    QString team, agent;
+    for (int p = 0; p < doc.PageCount(); ++p)
+        for (const auto &r : doc.PageTextRuns(p)) {
+            if (r.text.startsWith("Equipe ") && r.text != team) starts.push_back({0, team = r.text, p, r.y}), agent.clear();
+            else if (r.text.contains(" - Agente numero ") && r.text != agent) starts.push_back({1, agent = r.text, p, r.y});
+        }
+    return starts;
+}
+
+int findBench(int pages)
+{
+    Dense data(pages);
+    TF_Preview form;
+    form.resize(1200, 760);
+    form.AttachReport(&data.report);
+    form.show();
+    while (form.ppViewer1->Generating() || form.ppViewer1->PageCount() == 0) QCoreApplication::processEvents();
+    const std::shared_ptr<TReportDocument> doc = form.ppViewer1->Document();
+    const int count = doc->PageCount();
+
+    // Anchor: the text of one full page, as PageTextRuns gives it (figures formatted).
+    std::vector<double> extract;
+    for (int i = 0; i < 21; ++i) {
+        QElapsedTimer c;
+        c.start();
+        const auto runs = doc->PageTextRuns(count / 2 + i % 7);
+        extract.push_back(c.nsecsElapsed() / 1e9);
+        if (runs.empty()) return 1;
+    }
+    const double anchor = median(extract);
+    std::printf("%d pages; anchor: one full page's text extraction %.3f ms (median of 21)\n", count, anchor * 1e3);
+
+    PagePainted painted(form.ppViewer1);
+    auto enter = [&](const QString &text) {
+        form.ppViewer1->FirstPage();
+        QCoreApplication::processEvents();
+        form.Localizar1->trigger();
+        form.FindBar->E_Localizar->setText(text);
+        emit form.FindBar->E_Localizar->textEdited(text);
+        painted.seen = false;
+        QElapsedTimer c;
+        c.start();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(form.FindBar->E_Localizar, &press);
+        while (!painted.seen) QCoreApplication::processEvents();
+        const double first = c.nsecsElapsed() / 1e9;
+        const int page = form.ppViewer1->AbsolutePageNo();
+        while (!form.FindBar->Finder().Finished()) QCoreApplication::processEvents();
+        const double all = c.nsecsElapsed() / 1e9;
+        std::printf("%-30s first match on page %5d painted %.3f s (%.0fx the anchor); all %zu counted %.3f s; bar \"%s\"\n",
+                    qPrintable("\"" + text + "\""), page, first, first / anchor, form.FindBar->Finder().Matches().size(), all,
+                    qPrintable(form.FindBar->L_Resultado->text()));
+        form.FindBar->Close();
+    };
+    enter(QStringLiteral("agente numero 3"));                                   // on page 1
+    enter(QStringLiteral("agente numero %1").arg(pages * kRowsPerPage / 6 - 1));   // on the last page only
+    enter(QStringLiteral("nada disso"));                                        // nowhere
+
+    // The group panel: the document's own record, or the one read off the pages.
+    std::vector<TGroupStart> starts = doc->GroupStarts();
+    const bool own = !starts.empty();
+    if (!own) starts = startsFromTexts(*doc);
+    TGroupPanel::SetStartsSource([&](const TReportDocument &) -> const std::vector<TGroupStart> & { return starts; });
+    PagePainted panelPainted(form.ppViewer1);
+    struct TreePainted : QObject {
+        bool seen = false;
+        bool eventFilter(QObject *, QEvent *e) override { if (e->type() == QEvent::Paint) seen = true; return false; }
+    } treePainted;
+    form.GroupPanel->TV_Grupos->viewport()->installEventFilter(&treePainted);
+    QElapsedTimer c;
+    c.start();
+    form.Grupos1->trigger();
+    while (!treePainted.seen) QCoreApplication::processEvents();
+    const double open = c.nsecsElapsed() / 1e9;
+    std::printf("group panel: %zu groups (%s), F4 to the tree painted %.3f s (%.0fx the anchor)\n", starts.size(),
+                own ? "the layout's record" : "read off the pages: this layout records none", open, open / anchor);
+    TGroupPanel::SetStartsSource({});
+    form.close();
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    if (argc > 1 && QByteArray(argv[1]) == "--find") return findBench(argc > 2 ? QByteArray(argv[2]).toInt() : 1000);
     QList<int> sizes;
     for (int i = 1; i < argc; ++i) sizes << QString::fromLocal8Bit(argv[i]).toInt();
     if (sizes.isEmpty()) sizes = {10, 1000, 10000};

@@ -521,8 +521,15 @@ private slots:
         if (way == "double click") {
             QTest::mouseDClick(vp, Qt::LeftButton, {}, at);
         } else if (way == "Ctrl+D") {
-            QTest::mouseClick(vp, Qt::LeftButton, {}, at);
+            // Before any click Ctrl+D says in the status line what it needs.
             QTest::keyClick(form.NumEdit1, Qt::Key_D, Qt::ControlModifier);
+            QCOMPARE(form.L_Status->text(), QString::fromUtf8("Nenhuma linha marcada: clique numa linha do relatório para detalhar."));
+            QTest::mouseClick(vp, Qt::LeftButton, {}, at);
+            // The line clicked is marked when it stands for something.
+            QCOMPARE(viewer->LineMarked(), onRow);
+            if (onRow) QVERIFY(form.grab().save(kShots + "/preview_line_marked.png"));
+            QTest::keyClick(form.NumEdit1, Qt::Key_D, Qt::ControlModifier);
+            if (!onRow) QCOMPARE(form.L_Status->text(), QString::fromUtf8("Nenhuma linha marcada: clique numa linha do relatório para detalhar."));
         } else {
             bool enabled = true, shown = false;
             QTimer::singleShot(0, &form, [&] {

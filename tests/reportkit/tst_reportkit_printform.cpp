@@ -251,6 +251,40 @@ private slots:
         QVERIFY(!f.B_Envia->isVisibleTo(&f));
     }
 
+    // The captions stand apart in every language: a gap between the buttons, and each caption
+    // inside its own button with room to spare.
+    void toolbarButtonsSpaced_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::newRow("Português") << 1;
+        QTest::newRow("Español") << 2;
+        QTest::newRow("English") << 3;
+    }
+    void toolbarButtonsSpaced()
+    {
+        QFETCH(int, language);
+        TF_Print_Form5 f;
+        LangDispatcher()->SetActiveLanguage(language);
+        QCoreApplication::sendPostedEvents();
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QList<QToolButton *> shown;
+        for (QToolButton *b : {f.B_Visualiza, f.B_Imprime, f.B_Exportar, f.B_Envia, f.B_Sair})
+            if (b->isVisible()) shown << b;
+        QCOMPARE(shown.size(), 3);
+        // Where each caption's ink begins and ends (centred in its button).
+        auto caption = [](QToolButton *b) {
+            const int w = QFontMetrics(b->font()).horizontalAdvance(QString(b->text()).remove('&'));
+            return std::make_pair(b->x() + (b->width() - w) / 2, b->x() + (b->width() + w) / 2);
+        };
+        for (int i = 1; i < shown.size(); ++i)
+            QVERIFY2(caption(shown.at(i)).first - caption(shown.at(i - 1)).second >= 10,
+                     qPrintable(shown.at(i - 1)->text() + " | " + shown.at(i)->text()));
+        if (language == 1) QVERIFY(f.ToolBar1->grab().save("/tmp/shots-report/print_form5_toolbar.png"));
+        LangDispatcher()->SetActiveLanguage(1);
+        QCoreApplication::sendPostedEvents();
+    }
+
     // ------------------------------------------------------------ spreadsheet export
 
     void excel2Workbook()
