@@ -193,7 +193,7 @@ inline StatementTimes PrintStatementsAgainstScan(const QString &path, const char
     const StatementTimes again = session.Statements(from, to);
     const ScanTimes scan = session.PlainScan(from, to);
     std::printf("report %-6s %s..%s: both statements %.3f s (%d + %d rows); plain scan %.3f s; "
-                "ratio %.1f (CPU %.2f s / %.2f s = %.1f)  target <= 12; run again %.3f s\n",
+                "ratio %.1f (CPU %.2f s / %.2f s = %.1f)  target <= 12 with a kept select, <= 25 as written; run again %.3f s\n",
                 user, qPrintable(from.toString(Qt::ISODate)), qPrintable(to.toString(Qt::ISODate)), st.both(), st.detailRows,
                 st.summaryRows, scan.wall, scan.wall > 0 ? st.both() / scan.wall : 0.0, st.cpu, scan.cpu,
                 scan.cpu > 0 ? st.cpu / scan.cpu : 0.0, again.both());

@@ -3,7 +3,9 @@
 //   about a minute; --plans prints SQLite's plans of the report's statements)
 // Targets on a 2-core machine: demo generation at scale 1 <= 3 s, at scale 100 <= 2 min;
 // one DBSync <= 20 ms; the report's two statements at scale 100 (a director, six months)
-// within 12x the plain scan of the rows they read (measured in the same run).
+// within 12x the plain scan of the rows they read (measured in the same run) where their shared
+// select can be kept; the run declines it when it cannot prove the kept rows identical (computed
+// columns, as VEN111's sums are), and the statements as written stay within about 25x.
 #include "bench/Ven111Bench.h"
 #include "data/DataModule.h"
 #include "host/Exports.h"
