@@ -167,6 +167,8 @@ void arm(const std::vector<File> *files)
     sigemptyset(&action.sa_mask);
     for (int s : kStops) sigaddset(&action.sa_mask, s);
     auto install = [&](int s) {
+        // Armed again when files join the set: the earlier handler stays the one passed on to.
+        if (g_installed[s]) return;
         struct sigaction previous {};
         ::sigaction(s, nullptr, &previous);
         // A signal ignored at start (nohup) stays ignored.

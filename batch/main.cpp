@@ -250,7 +250,10 @@ public:
             m_form->ppRelatorio.Generate();
         }
         if (!m_o.xlsx.isEmpty()) writeSpreadsheet();
-        if (workbook) writeReportWorkbook(*workbook);
+        if (workbook) {
+            writeReportWorkbook(*workbook);
+            workbook.reset();   // the bands' own handlers again: the statements per agent print anew
+        }
         if (!m_o.explain.isEmpty()) writeExplain();
         // Taken before the statements per agent, whose pages the CSV's handlers see too.
         const QByteArray out = csv.Csv();

@@ -11,6 +11,7 @@
 #include "platform/i18n/LangDispatcher.h"
 #include "platform/report/QueryPipeline.h"
 #include "platform/report/BandReport.h"
+#include "platform/report/DisplayFormat.h"
 #include "platform/report/ReportDocument.h"
 #include "reportkit/U_Preview.h"
 #include "reportkit/U_RelatorioExportar.h"
@@ -235,11 +236,10 @@ void TF_Print_Form5::exportar_excel2(TQuery *Q_Registro, const QString &caminho)
 }
 
 namespace {
-// A display format ("#,0.00;-#,0.00") as the spreadsheet writes the same ("#,##0.00;-#,##0.00").
+// A display format as the spreadsheet shows the same figure; none keeps the general format.
 QString formatoPlanilha(const QString &displayFormat)
 {
-    QString f = displayFormat;
-    return f.replace(QStringLiteral("#,0"), QStringLiteral("#,##0"));
+    return displayFormat.isEmpty() ? QString() : DisplayFormat::SpreadsheetFormat(displayFormat);
 }
 }
 

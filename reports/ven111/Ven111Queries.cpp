@@ -160,15 +160,18 @@ QStringList relatorioSobre(const QStringList &totais)
     return sql;
 }
 
+// The summary's figures per price table; the statement per agent groups them the same way.
+const char *const kSomasResumo[] = {
+    "       sum(z.quantidade_faturado) quantidade_faturado, sum(z.peso_faturado) peso_faturado,",
+    "       sum(z.valor_faturado) valor_faturado, sum(z.quantidade_recebido) quantidade_recebido,",
+    "       sum(z.peso_recebido) peso_recebido, sum(z.valor_recebido) valor_recebido,",
+    "       sum(z.valor_comissao) valor_comissao,",
+    "       case when sum(z.valor_recebido) = 0 then 0 else (sum(z.valor_comissao) / sum(z.valor_recebido))*100 end aliquota_comissao"};
+
 QStringList resumoSobre(const QStringList &totais)
 {
-    QStringList sql{
-        "select z.numero_tabela,",
-        "       sum(z.quantidade_faturado) quantidade_faturado, sum(z.peso_faturado) peso_faturado,",
-        "       sum(z.valor_faturado) valor_faturado, sum(z.quantidade_recebido) quantidade_recebido,",
-        "       sum(z.peso_recebido) peso_recebido, sum(z.valor_recebido) valor_recebido,",
-        "       sum(z.valor_comissao) valor_comissao,",
-        "       case when sum(z.valor_recebido) = 0 then 0 else (sum(z.valor_comissao) / sum(z.valor_recebido))*100 end aliquota_comissao"};
+    QStringList sql{"select z.numero_tabela,"};
+    for (const char *line : kSomasResumo) sql << QLatin1String(line);
     sql << comoZ(totais);
     sql << "group by z.numero_tabela" << "order by sum(z.valor_recebido) desc";
     return sql;
@@ -176,14 +179,9 @@ QStringList resumoSobre(const QStringList &totais)
 
 QStringList resumoPorAgenteSobre(const QStringList &totais)
 {
-    QStringList sql{
-        "select z.codigo_representante, z.numero_tabela,",
-        "       sum(z.quantidade_faturado) quantidade_faturado, sum(z.peso_faturado) peso_faturado,",
-        "       sum(z.valor_faturado) valor_faturado, sum(z.quantidade_recebido) quantidade_recebido,",
-        "       sum(z.peso_recebido) peso_recebido, sum(z.valor_recebido) valor_recebido,",
-        "       sum(z.valor_comissao) valor_comissao,",
-        "       case when sum(z.valor_recebido) = 0 then 0 else (sum(z.valor_comissao) / sum(z.valor_recebido))*100 end aliquota_comissao"};
-    sql << totais;
+    QStringList sql{"select z.codigo_representante, z.numero_tabela,"};
+    for (const char *line : kSomasResumo) sql << QLatin1String(line);
+    sql << comoZ(totais);
     sql << "group by z.codigo_representante, z.numero_tabela" << "order by z.codigo_representante, z.numero_tabela";
     return sql;
 }

@@ -566,8 +566,8 @@ void BatchTest::pdfAndSpreadsheet()
     QVERIFY(!sheet.contains("SEQUENCIAL_TABELA_PRECO", Qt::CaseInsensitive));
     QVERIFY(!sheet.contains("CODIGO_EQUIPE_VENDA", Qt::CaseInsensitive));
     QCOMPARE(xlsxCell(xlsx, 1, "D2").kind, QStringLiteral("n"));
-    QCOMPARE(xlsxCell(xlsx, 1, "D2").format, QStringLiteral("#,##0.000;-#,##0.000"));
-    QCOMPARE(xlsxCell(xlsx, 1, "F2").format, QStringLiteral("#,##0.00;-#,##0.00"));
+    QCOMPARE(xlsxCell(xlsx, 1, "D2").format, QStringLiteral("#,##0.000"));
+    QCOMPARE(xlsxCell(xlsx, 1, "F2").format, QStringLiteral("#,##0.00"));
     QVERIFY(sheet.contains("state=\"frozen\""));
     QVERIFY(sheet.contains(QString::fromUtf8("<t>1 Alfa Representações</t>")));
     QVERIFY(sheet.contains("<t>Equipe Sete</t>"));

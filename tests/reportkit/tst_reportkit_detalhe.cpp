@@ -155,14 +155,14 @@ private slots:
         QCOMPARE(xlsxCell(file, 1, "C2").kind, QStringLiteral("d"));
         QCOMPARE(xlsxCell(file, 1, "C2").format, QStringLiteral("dd/mm/yyyy"));
         QCOMPARE(xlsxCell(file, 1, "D2").value.toDouble(), 1.2345);
-        QCOMPARE(xlsxCell(file, 1, "D2").format, QStringLiteral("#,##0.000;-#,##0.000"));
+        QCOMPARE(xlsxCell(file, 1, "D2").format, QStringLiteral("#,##0.000"));
         QCOMPARE(xlsxCell(file, 1, "E3").value.toDouble(), 12.125);
-        QCOMPARE(xlsxCell(file, 1, "E3").format, QStringLiteral("#,##0.00;-#,##0.00"));
-        QCOMPARE(xlsxCell(file, 1, "F2").format, QStringLiteral("#,##0.00;-#,##0.00"));
+        QCOMPARE(xlsxCell(file, 1, "E3").format, QStringLiteral("#,##0.00"));
+        QCOMPARE(xlsxCell(file, 1, "F2").format, QStringLiteral("#,##0.00"));
         QCOMPARE(xlsxCell(file, 1, "A4").value, form.TotalTexto(0));
         QCOMPARE(xlsxCell(file, 1, "D4").value.toDouble(), form.Total(3).ToDouble());
         QCOMPARE(xlsxCell(file, 1, "E4").value.toDouble(), form.Total(4).ToDouble());
-        QCOMPARE(xlsxCell(file, 1, "E4").format, QStringLiteral("#,##0.00;-#,##0.00"));
+        QCOMPARE(xlsxCell(file, 1, "E4").format, QStringLiteral("#,##0.00"));
         QCOMPARE(xlsxCell(file, 1, "F4").kind, QString());   // a rate is not summed
         QVERIFY(xlsxPart(file, "xl/worksheets/sheet1.xml").contains("<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"));
         QVERIFY(form.isVisible());

@@ -602,8 +602,8 @@ void Ven111FrontDoorTest::linesOpenTheRowsBehindThem()
                 if (title == QStringLiteral("Data")) QCOMPARE(cell(c, 2).kind, QStringLiteral("d"));
                 if (!figure) continue;
                 // Typed, in the list's decimals; the totals row prints as the footer does.
-                const QString format = title.startsWith(QStringLiteral("Qtde")) ? QStringLiteral("#,##0.000;-#,##0.000")
-                                                                                 : QStringLiteral("#,##0.00;-#,##0.00");
+                const QString format = title.startsWith(QStringLiteral("Qtde")) ? QStringLiteral("#,##0.000")
+                                                                                 : QStringLiteral("#,##0.00");
                 QCOMPARE(cell(c, 2).kind, QStringLiteral("n"));
                 QCOMPARE(cell(c, 2).format, format);
                 const QString footerText = foot->model()->index(0, c).data().toString();
