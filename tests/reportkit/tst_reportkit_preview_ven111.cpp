@@ -118,7 +118,7 @@ void TestPreviewVen111::paceRows()
     // Longer than a slice of the layout: one row per turn of the event loop until the test
     // has typed, then at full speed.
     detail->BeforePrint = [handler, this] {
-        if (m_pacing) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        if (m_pacing) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         if (handler) handler();
     };
 }
