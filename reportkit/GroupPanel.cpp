@@ -9,16 +9,8 @@
 #include <QVBoxLayout>
 
 namespace {
-TGroupPanel::TStartsSource &startsSource()
-{
-    static TGroupPanel::TStartsSource source;
-    return source;
-}
-
 enum Role { PageRole = Qt::UserRole, HeightRole };
 }
-
-void TGroupPanel::SetStartsSource(TStartsSource source) { startsSource() = std::move(source); }
 
 TGroupPanel::TGroupPanel(TPageViewer *viewer, QWidget *parent) : QFrame(parent), m_viewer(viewer)
 {
@@ -62,7 +54,7 @@ void TGroupPanel::Refresh()
         m_open.clear();
     }
     if (!doc) return;
-    const std::vector<TGroupStart> &starts = startsSource() ? startsSource()(*doc) : doc->GroupStarts();
+    const std::vector<TGroupStart> &starts = doc->GroupStarts();
     // Only the starts on laid-out pages are final.
     QList<QTreeWidgetItem *> top;
     for (; m_taken < starts.size() && starts[m_taken].page < doc->PageCount(); ++m_taken) {

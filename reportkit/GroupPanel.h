@@ -24,11 +24,6 @@ public:
     // showing the panel catches up).
     void Refresh();
 
-    // Where the panel reads the group starts of a document: the document's own record, unless
-    // a test puts another in (empty function: the document's).
-    using TStartsSource = std::function<const std::vector<TGroupStart> &(const TReportDocument &)>;
-    static void SetStartsSource(TStartsSource source);
-
 protected:
     void showEvent(QShowEvent *event) override;
 

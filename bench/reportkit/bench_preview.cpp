@@ -48,7 +48,8 @@ const Row kDesign[] = {
     Label("Header", "HV2", "Valor", At(223.3, 14), {Width(16.4), Height(4)}, b8, TRAlignment::Right),
     Label("Header", "HC", "Comissão", At(267.7, 14), {Width(15.3), Height(4)}, b8, TRAlignment::Right),
     HLine("Header", "HeadBottom", At(0, 19), 284.3),
-    Group("", "Team", "EQUIPE", PreventOrphans),
+    Group("", "Team", "EQUIPE", PreventOrphans, "EQUIPE"),
+    Group("", "Agent", "AGENTE", None, "AGENTE"),
     Band("", "Detail", TBandKind::Detail, 3.7),
     DBText("Detail", "Equipe", "EQUIPE", At(1.3, 0), {Width(64.3), Height(3.5)}, f8, TRAlignment::Left, nullptr, SuppressRepeated),
     DBText("Detail", "Agente", "AGENTE", At(67.2, 0), {Width(63.8), Height(3.5)}, f8),
@@ -172,18 +173,6 @@ double median(std::vector<double> v)
 
 // Where the dense report's teams and agents start, read off its pages: what the layout records
 // itself where it does.
-std::vector<TGroupStart> startsFromTexts(const TReportDocument &doc)
-{
-    std::vector<TGroupStart> starts;
-    QString team, agent;
-    for (int p = 0; p < doc.PageCount(); ++p)
-        for (const auto &r : doc.PageTextRuns(p)) {
-            if (r.text.startsWith("Equipe ") && r.text != team) starts.push_back({0, team = r.text, p, r.y}), agent.clear();
-            else if (r.text.contains(" - Agente numero ") && r.text != agent) starts.push_back({1, agent = r.text, p, r.y});
-        }
-    return starts;
-}
-
 int findBench(int pages)
 {
     Dense data(pages);
@@ -233,11 +222,8 @@ int findBench(int pages)
     enter(QStringLiteral("agente numero %1").arg(pages * kRowsPerPage / 6 - 1));   // on the last page only
     enter(QStringLiteral("nada disso"));                                        // nowhere
 
-    // The group panel: the document's own record, or the one read off the pages.
-    std::vector<TGroupStart> starts = doc->GroupStarts();
-    const bool own = !starts.empty();
-    if (!own) starts = startsFromTexts(*doc);
-    TGroupPanel::SetStartsSource([&](const TReportDocument &) -> const std::vector<TGroupStart> & { return starts; });
+    // The group panel, from the layout's record of where each group starts.
+    const std::vector<TGroupStart> &starts = doc->GroupStarts();
     PagePainted panelPainted(form.ppViewer1);
     struct TreePainted : QObject {
         bool seen = false;
@@ -249,9 +235,8 @@ int findBench(int pages)
     form.Grupos1->trigger();
     while (!treePainted.seen) QCoreApplication::processEvents();
     const double open = c.nsecsElapsed() / 1e9;
-    std::printf("group panel: %zu groups (%s), F4 to the tree painted %.3f s (%.0fx the anchor)\n", starts.size(),
-                own ? "the layout's record" : "read off the pages: this layout records none", open, open / anchor);
-    TGroupPanel::SetStartsSource({});
+    std::printf("group panel: %zu groups, F4 to the tree painted %.3f s (%.0fx the anchor)  target <= 0.1 s\n", starts.size(),
+                open, open / anchor);
     form.close();
     return 0;
 }

@@ -32,7 +32,10 @@ struct ScreenSample {
         h->AddLabel("c3", "Data", 110, 16, 20, 4, b8);
         h->AddLabel("c4", "Valor", 160, 16, 30, 4, b8, TRAlignment::Right);
         h->AddHLine(0, 21, 197.3);
+        // Teams and, under them, agents name the document's outline; neither prints a band.
         auto *g = report.AddGroup("EQUIPE");
+        g->SetOutlineField("EQUIPE");
+        report.AddGroup("AGENTE")->SetOutlineField("AGENTE");
         report.Detail()->SetHeight(4.5);
         report.Detail()->AddDBText("e", "EQUIPE", 1, 0.3, 45, 4, f8)->SetSuppressRepeatedValues(true);
         report.Detail()->AddDBText("a", "AGENTE", 50, 0.3, 55, 4, f8);

@@ -71,25 +71,6 @@ QString textAt(const TReportDocument &doc, const TReportFinder::Match &m)
     return text;
 }
 
-// Where the sample's groups start, read off its pages: the first printing of each team and,
-// under it, of each agent. The layout itself records this where it knows it.
-struct SampleStarts {
-    std::vector<TGroupStart> starts;
-    int read = 0;
-    QString team, agent;
-    const std::vector<TGroupStart> &of(const TReportDocument &doc)
-    {
-        for (; read < doc.PageCount(); ++read)
-            for (const auto &r : doc.PageTextRuns(read)) {
-                if (r.text.startsWith("Equipe ") && r.text != team)
-                    starts.push_back({0, team = r.text, read, r.y}), agent.clear();
-                else if (r.text.contains(" - Agente ") && r.text != agent)
-                    starts.push_back({1, agent = r.text, read, r.y});
-            }
-        return starts;
-    }
-};
-
 }
 
 class TestReportkitFind : public QObject {
@@ -100,7 +81,6 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         TNumEdit::SetBeepHook([] {});
     }
-    void cleanup() { TGroupPanel::SetStartsSource({}); }
 
     void fold_data()
     {
@@ -256,8 +236,6 @@ private slots:
     // height where the group starts.
     void groupPanel()
     {
-        SampleStarts starts;
-        TGroupPanel::SetStartsSource([&](const TReportDocument &doc) -> const std::vector<TGroupStart> & { return starts.of(doc); });
         Opened o;
         QVERIFY(o.ready());
         QTreeWidget *tree = o.form.GroupPanel->TV_Grupos;
@@ -276,7 +254,7 @@ private slots:
             tree->scrollToItem(item);
             QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
             const TGroupStart *g = nullptr;
-            for (const auto &s : starts.starts)
+            for (const auto &s : o.viewer()->Document()->GroupStarts())
                 if (s.title == item->text(0)) g = &s;
             QVERIFY(g);
             QCOMPARE(o.viewer()->AbsolutePageNo(), g->page + 1);
@@ -295,8 +273,6 @@ private slots:
     // Opened while the pages are being laid out, the tree grows with them.
     void groupPanelGrows()
     {
-        SampleStarts starts;
-        TGroupPanel::SetStartsSource([&](const TReportDocument &doc) -> const std::vector<TGroupStart> & { return starts.of(doc); });
         Opened o(3000, true);
         TF_Preview &form = o.form;
         QVERIFY(QTest::qWaitForWindowActive(&form));
