@@ -7,13 +7,16 @@
 #include "erp/NordaErp.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -163,6 +166,7 @@ private slots:
     void badFolder();
     void noRowsLeavesTheFolderAlone();
     void earlierStatementsStay();
+    void stoppedAtAnyMoment();
 
 private:
     Result launch(const QStringList &args);
@@ -395,6 +399,52 @@ void BatchPerAgentTest::earlierStatementsStay()
     const QString index = QString::fromUtf8(fileBytes(QDir(folder).filePath(QStringLiteral("VEN111_2026-03-01_2026-03-31_index.csv"))));
     QVERIFY(!index.contains(QStringLiteral("000099")));
     QVERIFY(index.contains(QStringLiteral("VEN111_2026-03-01_2026-03-31_000001.pdf")));
+}
+
+// SIGTERM at random moments of a run, the later half (the statements per agent) most of all:
+// the run always ends, and leaves either nothing of its own or the whole set, never a scratch
+// or lock file.
+void BatchPerAgentTest::stoppedAtAnyMoment()
+{
+    QTemporaryDir out(m_dir.filePath(QStringLiteral("run-XXXXXX")));
+    const QString folder = out.filePath(QStringLiteral("statements"));
+    QVERIFY(QDir().mkpath(folder));
+    const QStringList args = QStringList{"--database", database(QStringLiteral("fixture")), "--output", out.filePath("x.csv"),
+                                         "--pdf", out.filePath("x.pdf"), "--per-agent", folder}
+                           + kMarch;
+    QElapsedTimer clock;
+    clock.start();
+    const Result reference = launch(args);
+    const qint64 duration = clock.elapsed();
+    QVERIFY2(reference.status == 0, qPrintable(reference.errors));
+    const QStringList whole = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QVERIFY(whole.size() >= 2);
+    for (const QString &name : whole) QVERIFY(QFile::remove(QDir(folder).filePath(name)));
+    QVERIFY(QFile::remove(out.filePath("x.csv")) && QFile::remove(out.filePath("x.pdf")));
+
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        const int moment = int(duration / 2 + random.bounded(quint32(duration / 2 + 1)));
+        const QString where = QStringLiteral("seed %1, attempt %2, SIGTERM after %3 ms").arg(seed).arg(attempt).arg(moment);
+        QProcess p;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        p.setProcessEnvironment(e);
+        p.start(QStringLiteral(VELMORA_BATCH_PROGRAM), args);
+        QVERIFY(p.waitForStarted());
+        const bool finished = p.waitForFinished(moment);
+        if (!finished) QCOMPARE(::kill(pid_t(p.processId()), SIGTERM), 0);
+        QVERIFY2(p.waitForFinished(60000), qPrintable(where + ": the run did not end"));
+        const QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const bool ran = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        QVERIFY2(left == (ran ? whole : QStringList()), qPrintable(where + ": " + left.join(' ')));
+        for (const QString &name : left) QVERIFY(QFile::remove(QDir(folder).filePath(name)));
+        QFile::remove(out.filePath("x.csv"));
+        QFile::remove(out.filePath("x.pdf"));
+        const QStringList beside = QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QVERIFY2(beside == QStringList{"statements"}, qPrintable(where + ": " + beside.join(' ')));
+    }
 }
 
 QTEST_MAIN(BatchPerAgentTest)
