@@ -15,6 +15,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <limits>
 
 Q_LOGGING_CATEGORY(lcSql, "velmora.sql", QtWarningMsg)
 
@@ -565,7 +566,8 @@ void TQuery::Last()
 
 bool TQuery::MoveTo(int row)
 {
-    if (row < 0 || FetchAtLeast(row + 1) <= row) return false;
+    // The highest row asks past any end without the count overflowing.
+    if (row < 0 || FetchAtLeast(row < std::numeric_limits<int>::max() ? row + 1 : row) <= row) return false;
     checkHeld(row);
     m_recNo = row;
     emit AfterScroll();

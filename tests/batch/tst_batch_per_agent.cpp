@@ -437,8 +437,9 @@ void BatchPerAgentTest::stoppedAtAnyMoment()
         if (!finished) QCOMPARE(::kill(pid_t(p.processId()), SIGTERM), 0);
         QVERIFY2(p.waitForFinished(60000), qPrintable(where + ": the run did not end"));
         const QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        // A stop after the set was kept (the run's last steps) leaves it whole.
         const bool ran = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-        QVERIFY2(left == (ran ? whole : QStringList()), qPrintable(where + ": " + left.join(' ')));
+        QVERIFY2(left == whole || (!ran && left.isEmpty()), qPrintable(where + ": " + left.join(' ')));
         for (const QString &name : left) QVERIFY(QFile::remove(QDir(folder).filePath(name)));
         QFile::remove(out.filePath("x.csv"));
         QFile::remove(out.filePath("x.pdf"));

@@ -29,6 +29,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -488,8 +489,10 @@ void DataErroTest::printedListToPdf()
                                     QString("Norda - Sistemas Corporativos - RB"), QString("Emissão:"), QString("Pag.: 1"),
                                     QString("Histórico padrão 215 inexistente."), QString("NF 10452/1"), QString("28/11/2026")})
         QVERIFY2(text.contains(expected), qPrintable(expected + " not in: " + text));
-    // The whole description, broken between words over several lines.
-    QVERIFY2(text.contains(normalised(longa)), qPrintable(text));
+    // The whole description, broken between words over several lines (or after a hyphen, which
+    // the text extraction joins back without it).
+    auto letters = [](QString t) { return t.remove(QRegularExpression(QStringLiteral("[\\s-]"))); };
+    QVERIFY2(letters(text).contains(letters(longa)), qPrintable(text));
     const QStringList lines = pdfText(pdf).split('\n');
     QVERIFY(std::count_if(lines.begin(), lines.end(), [](const QString &l) { return l.contains("Lançamento"); }) >= 3);
 
