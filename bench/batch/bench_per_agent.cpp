@@ -1,12 +1,16 @@
 // The month's statements per agent: velmora-ven111-batch --per-agent for the director's whole
-// year on a scale-20 demo database, against the single full-report PDF run of the same filters
-// (the anchor, measured in the same run, alternated).
+// year, against the single full-report PDF run of the same filters (the anchor, measured in the
+// same run, alternated, best of two), on a scale-20 demo database as made and on a copy with its
+// orders spread over 27 times as many agents (216, all with lines: 27 shares no factor with the
+// ten-order cycle the demo deals companies by), so that the cost of each statement file shows. CPU time is printed beside wall time: the machine may be shared.
 //   bench_per_agent [DATABASE]   (without one, a scale-20 database is made first)
-// Target: the statements within 1.5x the single run.
+// Target: the statements within 1.5x the single run, on both databases.
 #include "bench/Ven111Bench.h"
+#include "bench/batch/SpreadAgents.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 
 #include <algorithm>
@@ -40,31 +44,60 @@ std::pair<double, double> batchRun(const QString &path, const QStringList &outpu
     return {s, cpu(after) - cpu(before)};
 }
 
-} // namespace
+struct Scale {
+    double single = 0, singleCpu = 0, perAgent = 0, perAgentCpu = 0;
+    int agents = 0, files = 0;
+};
 
-int main(int argc, char **argv)
+// Both runs on one database, alternated, best of two; the agents with lines are the rows of the
+// set's index, its commit record.
+Scale measure(const QString &path, const QTemporaryDir &dir, const QString &name)
 {
-    QApplication app(argc, argv);
-    QTemporaryDir dir;
-    const QStringList args = app.arguments();
-    const QString path = args.size() > 1 ? args.at(1) : Ven111Bench::MakeDatabase(dir, 20);
-    const QString folder = dir.filePath(QStringLiteral("statements"));
+    const QString folder = dir.filePath(QStringLiteral("statements-") + name);
     QDir().mkpath(folder);
     const QStringList single{QStringLiteral("--output"), dir.filePath(QStringLiteral("full.csv")), QStringLiteral("--pdf"),
                              dir.filePath(QStringLiteral("full.pdf"))};
     const QStringList perAgent{QStringLiteral("--output"), dir.filePath(QStringLiteral("set.csv")), QStringLiteral("--per-agent"),
                                folder};
-    std::vector<std::pair<double, double>> anchor, statements;
+    Scale s;
     for (int i = 0; i < 2; ++i) {
-        anchor.push_back(batchRun(path, single));
-        statements.push_back(batchRun(path, perAgent));
+        const auto [aWall, aCpu] = batchRun(path, single);
+        const auto [pWall, pCpu] = batchRun(path, perAgent);
+        s.single = i == 0 ? aWall : std::min(s.single, aWall);
+        s.singleCpu = i == 0 ? aCpu : std::min(s.singleCpu, aCpu);
+        s.perAgent = i == 0 ? pWall : std::min(s.perAgent, pWall);
+        s.perAgentCpu = i == 0 ? pCpu : std::min(s.perAgentCpu, pCpu);
     }
-    const auto a = *std::min_element(anchor.begin(), anchor.end());
-    const auto s = *std::min_element(statements.begin(), statements.end());
-    const int files = int(QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files).size());
-    std::printf("director, %s..%s: single PDF run %.2f s (CPU %.2f s); --per-agent, %d files, %.2f s (CPU %.2f s); "
-                "ratio %.2f (CPU %.2f)  target <= 1.5\n",
-                qPrintable(kFrom.toString(Qt::ISODate)), qPrintable(kTo.toString(Qt::ISODate)), a.first, a.second, files,
-                s.first, s.second, s.first / a.first, s.second / a.second);
+    s.files = int(QDir(folder).entryList({QStringLiteral("VEN111_*.pdf")}, QDir::Files).size());
+    QFile index(QDir(folder).filePath(QStringLiteral("VEN111_%1_%2_index.csv").arg(kFrom.toString(Qt::ISODate), kTo.toString(Qt::ISODate))));
+    if (index.open(QIODevice::ReadOnly))
+        while (!index.atEnd())
+            if (!index.readLine().trimmed().isEmpty()) ++s.agents;
+    s.agents = std::max(0, s.agents - 1); // the header
+    return s;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QStringList args = app.arguments();
+    const QString made = args.size() > 1 ? args.at(1) : Ven111Bench::MakeDatabase(dir, 20);
+    const Scale a = measure(made, dir, QStringLiteral("made"));
+    const Scale b = measure(Ven111Bench::SpreadAgents(made, dir, 27), dir, QStringLiteral("x27"));
+    std::printf("director, %s..%s, target --per-agent <= 1.5x the single PDF run:\n", qPrintable(kFrom.toString(Qt::ISODate)),
+                qPrintable(kTo.toString(Qt::ISODate)));
+    for (const auto &[name, s] : {std::pair{"agents as made", a}, std::pair{"agents x27", b}}) {
+        const int n = std::max(1, s.files);
+        std::printf("%s: %d agents with lines (%d files); single PDF run %.2f s (CPU %.2f s); --per-agent %.2f s (CPU %.2f s); "
+                    "ratio %.2f (CPU %.2f); per file %.1f ms (CPU %.1f ms), over the single run %.1f ms (CPU %.1f ms)\n",
+                    name, s.agents, s.files, s.single, s.singleCpu, s.perAgent, s.perAgentCpu, s.perAgent / s.single,
+                    s.perAgentCpu / s.singleCpu, 1000 * s.perAgent / n, 1000 * s.perAgentCpu / n, 1000 * (s.perAgent - s.single) / n,
+                    1000 * (s.perAgentCpu - s.singleCpu) / n);
+    }
+    if (b.agents < 200) std::printf("spread database: only %d agents with lines, fewer than the 200 asked for\n", b.agents);
     return 0;
 }

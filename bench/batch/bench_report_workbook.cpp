@@ -7,12 +7,10 @@
 //   bench_report_workbook [DATABASE]   (without one: a scale-20 database is made first)
 // Targets: --report-xlsx <= 1.2x --xlsx; its memory share flat in the number of lines.
 #include "bench/Ven111Bench.h"
+#include "bench/batch/SpreadAgents.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <algorithm>
 #include <cerrno>
@@ -30,39 +28,6 @@ struct Measure {
     double seconds = 0, cpu = 0;
     long peakKB = 0;
 };
-
-// A copy of the database whose orders and ledger entries are spread over `factor` agents for
-// each agent it has (members of the same teams): the same figures on `factor` times the lines.
-QString spreadAgents(const QString &path, const QTemporaryDir &dir, int factor)
-{
-    const QString copy = dir.filePath(QStringLiteral("agents-x%1.db").arg(factor));
-    QFile::remove(copy);
-    QFile::copy(path, copy);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("spread"));
-        db.setDatabaseName(copy);
-        db.open();
-        QSqlQuery q(db);
-        const QString k = QString::number(factor);
-        for (const QString &sql : {
-                 QStringLiteral("CREATE TEMP TABLE k AS WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < %1) SELECT i FROM n").arg(k),
-                 QStringLiteral("INSERT INTO norda_fin__representante SELECT r.codigo_representante * 1000 + k.i, r.razao_social || ' ' || k.i, "
-                                "r.nome_fantasia, r.id_entidade FROM norda_fin__representante r, k WHERE k.i > 0"),
-                 QStringLiteral("INSERT INTO norda_ven__equipe_venda_membro SELECT m.id_equipe_venda, m.codigo_representante * 1000 + k.i "
-                                "FROM norda_ven__equipe_venda_membro m, k WHERE k.i > 0"),
-                 QStringLiteral("UPDATE norda_ven__pedido SET codigo_representante = CASE WHEN sequencial_pedido % %1 = 0 THEN codigo_representante "
-                                "ELSE codigo_representante * 1000 + sequencial_pedido % %1 END").arg(k),
-                 QStringLiteral("UPDATE norda_fin__conta_corrente_agente SET codigo_representante = CASE WHEN sequencial_pedido % %1 = 0 "
-                                "THEN codigo_representante ELSE codigo_representante * 1000 + sequencial_pedido % %1 END").arg(k)})
-            if (!q.exec(sql)) {
-                std::fprintf(stderr, "bench_report_workbook: %s\n", qPrintable(q.lastError().text()));
-                std::exit(1);
-            }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("spread"));
-    return copy;
-}
 
 // One run of the batch, alone: wall time and the child's own peak resident size.
 Measure batchRun(const QString &db, const QStringList &extra, const QTemporaryDir &dir)
@@ -153,7 +118,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QStringList args = app.arguments();
     const QString made = args.size() > 1 ? args.at(1) : Ven111Bench::MakeDatabase(dir, 20);
-    const Scale a = measure(made, dir), b = measure(spreadAgents(made, dir, 25), dir);
+    const Scale a = measure(made, dir), b = measure(Ven111Bench::SpreadAgents(made, dir, 25), dir);
     for (const auto &[name, s] : {std::pair{"agents as made", a}, std::pair{"agents x25", b}})
         std::printf("%s: %ld lines; CPU --xlsx %.2f s, --report-xlsx %.2f s, ratio %.2f (target <= 1.2); wall %.2f s / %.2f s; "
                     "peak RSS: CSV only %ld KiB, --xlsx %ld KiB, --report-xlsx %ld KiB (workbook's share %+ld KiB)\n",
