@@ -268,10 +268,27 @@ void BatchFilesTest::killedAtAnyMoment()
         const int moment = int(random.bounded(quint32(duration + 1)));
         const QString where = QStringLiteral("seed %1, attempt %2, killed after %3 ms").arg(seed).arg(attempt).arg(moment);
         QProcess p;
-        startBatch(p, args(out));
-        if (!p.waitForFinished(moment)) {
+        if (attempt == 0) {
+            // Once for certain while the run holds its scratch files, whatever the machine's pace:
+            // held at the database, which it reaches only once they are made.
+            QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+            holder.setDatabaseName(m_db);
+            QVERIFY(holder.open());
+            QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+            startBatch(p, args(out));
+            QTRY_VERIFY_WITH_TIMEOUT(!namesIn(out).filter(QStringLiteral(".part")).isEmpty(), 60000);
             p.kill();
             QVERIFY(p.waitForFinished(60000));
+            QVERIFY(QSqlQuery(holder).exec(QStringLiteral("ROLLBACK")));
+            holder.close();
+            holder = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+        } else {
+            startBatch(p, args(out));
+            if (!p.waitForFinished(moment)) {
+                p.kill();
+                QVERIFY(p.waitForFinished(60000));
+            }
         }
         for (const QString &name : names) {
             const QByteArray bytes = fileBytes(QDir(out).filePath(name));
@@ -289,7 +306,7 @@ void BatchFilesTest::killedAtAnyMoment()
             QVERIFY2(next.files.contains(kLeftover.arg(QDir(out).filePath(leftover))), qPrintable(where + ": " + next.files.join('\n')));
         if (!leftovers.isEmpty()) ++swept;
     }
-    QVERIFY2(swept > 0, "no kill left a scratch file: the moments missed the run");
+    QVERIFY2(swept > 0, "the kill while the scratch files stood left none to sweep");
 }
 
 // A full file system at one output: mounted small, filled, with an older file at that output
