@@ -243,6 +243,9 @@ private slots:
         QVERIFY(o.form.GroupPanel->isVisible());
         QVERIFY(o.form.B_Grupos->isChecked());
         QVERIFY(o.form.NumEdit1->hasFocus());
+        // Beside the pages, never over them: the page fits what is left of the window.
+        const QRect panel(o.form.GroupPanel->mapTo(&o.form, QPoint()), o.form.GroupPanel->size());
+        QTRY_VERIFY(o.viewer()->mapTo(&o.form, QPoint()).x() >= panel.right());
         QCOMPARE(tree->topLevelItemCount(), 6);
         for (int i = 0; i < 6; ++i) {
             QCOMPARE(tree->topLevelItem(i)->text(0), QString("Equipe %1").arg(i + 1));
