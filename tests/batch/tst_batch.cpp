@@ -328,7 +328,7 @@ void BatchTest::failedRunLeavesNoFile()
     QCOMPARE(namesIn(out), left);        // no scratch file either
     // Each older file replaced or removed is named, in the options' order.
     QStringList said;
-    for (const QString &name : {"march.csv", "march.pdf", "march.xlsx"}) {
+    for (const char *name : {"march.csv", "march.pdf", "march.xlsx"}) {
         const QString path = QDir(out).filePath(name);
         if (status == 0) said << QStringLiteral("substituído: %1 (de uma execução anterior)").arg(path);
         else if (!left.contains(name)) said << QStringLiteral("removido: %1 (de uma execução anterior)").arg(path);

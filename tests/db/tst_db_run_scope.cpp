@@ -19,7 +19,7 @@ const QString kInner = QStringLiteral("select s.team, s.day, s.label, s.amount, 
 
 // A statement composed around a select read as z.
 struct Around {
-    QString head, tail;
+    QString head, tail = {};
     QStringList operator()(const QStringList &select) const
     {
         return (head + QStringLiteral(" from (") + select.join(QStringLiteral("\r\n")) + QStringLiteral(") z") + tail)

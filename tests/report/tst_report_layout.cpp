@@ -576,7 +576,7 @@ private slots:
             << QString::fromUtf8("ok\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd").repeated(60) << 20.0
             << QString::fromUtf8("\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd");
         QTest::newRow("emoji joined into one")
-            << QString::fromUtf8("\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7a").repeated(40) << 20.0
+            << QString::fromUtf8("\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7" "a").repeated(40) << 20.0
             << QString::fromUtf8("\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7");
         // Brazil, Portugal: two regional indicators make one flag.
         QTest::newRow("flag pairs")
@@ -1066,7 +1066,7 @@ private slots:
         for (int p = 0; p < first->PageCount(); ++p) {
             const auto a = first->PageTextRuns(p), b = second->PageTextRuns(p);
             QCOMPARE(a.size(), b.size());
-            for (int i = 0; i < a.size(); ++i) {
+            for (size_t i = 0; i < a.size(); ++i) {
                 QCOMPARE(a.at(i).text, b.at(i).text);
                 QCOMPARE(a.at(i).y, b.at(i).y);
             }

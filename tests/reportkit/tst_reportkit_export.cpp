@@ -273,7 +273,7 @@ private slots:
             title = box->windowTitle();
             width = box->width();
             if (const QString folder = qEnvironmentVariable("VELMORA_SHOTS"); !folder.isEmpty()) {
-                QTest::qWaitForWindowExposed(box);
+                QVERIFY(QTest::qWaitForWindowExposed(box));
                 QDir().mkpath(folder);
                 // The frame is the window manager's: the screen around the box, where there is one.
                 const QRect frame = box->frameGeometry().adjusted(-8, -8, 8, 8);
