@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,6 +53,7 @@ const int kFaults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 // stops are blocked.
 const std::vector<File> *g_files = nullptr;
 volatile sig_atomic_t g_withdrawn = 0;
+pthread_t g_mainThread;
 struct sigaction g_previous[NSIG];
 bool g_installed[NSIG];
 
@@ -127,6 +129,13 @@ bool isFault(int signal)
 extern "C" void onSignal(int signal, siginfo_t *info, void *)
 {
     const int saved = errno;
+    // A stop sent to the process may land on any thread (the toolkit starts some); the files
+    // are the main thread's, which blocks stops while it changes them: it takes the signal.
+    if (!isFault(signal) && !::pthread_equal(::pthread_self(), g_mainThread)) {
+        ::pthread_kill(g_mainThread, signal);
+        errno = saved;
+        return;
+    }
     withdrawAll();
     ::sigaction(signal, &g_previous[signal], nullptr);
     errno = saved;
@@ -157,6 +166,7 @@ private:
 
 void arm(const std::vector<File> *files)
 {
+    g_mainThread = ::pthread_self();
     g_withdrawn = 0;
     g_files = files;
     static bool atExit = std::atexit(onExit) == 0;

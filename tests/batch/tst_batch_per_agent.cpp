@@ -435,7 +435,9 @@ void BatchPerAgentTest::stoppedAtAnyMoment()
         QVERIFY(p.waitForStarted());
         const bool finished = p.waitForFinished(moment);
         if (!finished) QCOMPARE(::kill(pid_t(p.processId()), SIGTERM), 0);
-        QVERIFY2(p.waitForFinished(60000), qPrintable(where + ": the run did not end"));
+        // (waitForFinished also answers false for a run that ended while the signal was sent.)
+        p.waitForFinished(60000);
+        QVERIFY2(p.state() == QProcess::NotRunning, qPrintable(where + ": the run did not end"));
         const QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         // A stop after the set was kept (the run's last steps) leaves it whole.
         const bool ran = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
