@@ -93,7 +93,7 @@ void ReportCsv::footer(Kind kind)
 
 void ReportCsv::summaryRow()
 {
-    TReportPipeline &p = m_form->ppBDEPipelineResumo;
+    TReportPipeline &p = m_form->ppLinhasResumo;
     const Row r(p);
     Record rec;
     rec.fields << QString() << QString() << QString() << QString() << r.figure("ALIQUOTA_COMISSAO", 2) << QString()

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/core/Exceptions.h"
 #include "platform/core/FormatSettings.h"
 
 #include <QDate>
@@ -35,7 +36,44 @@ void TRowViewPipeline::SetBase(TReportPipeline *base, std::vector<int> rows)
 {
     m_base = base;
     m_rows = std::move(rows);
+    m_fields.clear();
     m_rec = 0;
+}
+
+void TRowViewPipeline::SetBase(TReportPipeline *base, std::vector<int> rows, const std::vector<std::pair<QString, QString>> &fields)
+{
+    std::vector<std::pair<QString, int>> mapped;
+    for (const auto &[here, there] : fields) {
+        const int f = base->FieldIndex(there);
+        if (f < 0) throw Exception(QStringLiteral("Field '%1' not found").arg(there));
+        mapped.emplace_back(here, f);
+    }
+    SetBase(base, std::move(rows));
+    m_fields = std::move(mapped);
+}
+
+int TRowViewPipeline::FieldCount() const
+{
+    if (!m_fields.empty()) return int(m_fields.size());
+    return m_base ? m_base->FieldCount() : 0;
+}
+
+QString TRowViewPipeline::FieldName(int field) const
+{
+    return m_fields.empty() ? m_base->FieldName(field) : m_fields.at(size_t(field)).first;
+}
+
+QString TRowViewPipeline::DisplayLabel(int field) const
+{
+    return m_fields.empty() ? m_base->DisplayLabel(field) : m_fields.at(size_t(field)).first;
+}
+
+TPipelineFieldType TRowViewPipeline::FieldType(int field) const { return m_base->FieldType(baseField(field)); }
+
+int TRowViewPipeline::FieldIndex(const QString &name) const
+{
+    if (!m_fields.empty()) return TReportPipeline::FieldIndex(name);
+    return m_base ? m_base->FieldIndex(name) : -1;
 }
 
 std::vector<int> TRowViewPipeline::AllRows(TReportPipeline &pipeline)

@@ -77,26 +77,32 @@ public:
     explicit TRowViewPipeline(TReportPipeline *base = nullptr) : m_base(base) {}
     TReportPipeline *Base() const { return m_base; }
     void SetBase(TReportPipeline *base, std::vector<int> rows);
+    // Chosen fields too: each (name here, name there) of `fields` is a field of the view, read
+    // from the other pipeline's field of that name. Raises Exception naming a field it lacks.
+    void SetBase(TReportPipeline *base, std::vector<int> rows, const std::vector<std::pair<QString, QString>> &fields);
     const std::vector<int> &Rows() const { return m_rows; }
     // Every row of a pipeline, in its own order.
     static std::vector<int> AllRows(TReportPipeline &pipeline);
 
-    int FieldCount() const override { return m_base ? m_base->FieldCount() : 0; }
-    QString FieldName(int field) const override { return m_base->FieldName(field); }
-    QString DisplayLabel(int field) const override { return m_base->DisplayLabel(field); }
-    TPipelineFieldType FieldType(int field) const override { return m_base->FieldType(field); }
-    int FieldIndex(const QString &name) const override { return m_base ? m_base->FieldIndex(name) : -1; }
+    int FieldCount() const override;
+    QString FieldName(int field) const override;
+    QString DisplayLabel(int field) const override;
+    TPipelineFieldType FieldType(int field) const override;
+    int FieldIndex(const QString &name) const override;
     void First() override { MoveTo(0); }
     void Next() override { MoveTo(m_rec + 1); }
     bool Eof() const override { return m_rec >= int(m_rows.size()); }
     int RecNo() const override { return m_rec; }
     bool MoveTo(int rec) override;
-    bool IsNull(int field) const override { return m_base->IsNull(field); }
-    QVariant Value(int field) const override { return m_base->Value(field); }
-    QString DisplayText(int field) const override { return m_base->DisplayText(field); }
+    bool IsNull(int field) const override { return m_base->IsNull(baseField(field)); }
+    QVariant Value(int field) const override { return m_base->Value(baseField(field)); }
+    QString DisplayText(int field) const override { return m_base->DisplayText(baseField(field)); }
 
 private:
+    int baseField(int field) const { return m_fields.empty() ? field : m_fields.at(size_t(field)).second; }
+
     TReportPipeline *m_base;
     std::vector<int> m_rows;
+    std::vector<std::pair<QString, int>> m_fields;  // empty: the other pipeline's own
     int m_rec = 0;
 };

@@ -113,7 +113,17 @@ std::vector<int> ordemResumo(TReportPipeline &p, std::vector<int> rows)
     for (size_t i : ordem) out.push_back(rows[i]);
     return out;
 }
+
+// Of `rows`, those that carry their summary row (RESUMO_LINHA 1), in the same order.
+std::vector<int> linhasComResumo(TReportPipeline &p, const std::vector<int> &rows)
+{
+    const int primeira = p.FieldIndex(QStringLiteral("RESUMO_LINHA"));
+    std::vector<int> out;
+    for (int row : rows)
+        if (p.MoveTo(row) && p.Value(primeira).toLongLong() == 1) out.push_back(row);
+    return out;
 }
+} // namespace
 
 TF_RComissoesFaturamentoLiquidacao::TF_RComissoesFaturamentoLiquidacao(QWidget *owner)
     : TF_Print_Form5(owner), ui(std::make_unique<Ui::U_RComissoesFaturamentoLiquidacao>())
@@ -152,10 +162,10 @@ TF_RComissoesFaturamentoLiquidacao::TF_RComissoesFaturamentoLiquidacao(QWidget *
     Q_Empresa = makeQuery(this, "Q_Empresa", Ven111Queries::Empresa());
     Q_Relatorio = makeQuery(this, "Q_Relatorio", Ven111Queries::Relatorio());
     QResumo = makeQuery(this, "QResumo", Ven111Queries::Resumo());
-    QResumoAgentes = makeQuery(this, "QResumoAgentes", Ven111Queries::ResumoPorAgente());
+    Q_RelatorioAgentes = makeQuery(this, "Q_RelatorioAgentes", Ven111Queries::RelatorioPorAgente());
     ppBDERelatorio.SetQuery(Q_Relatorio);
     ppBDEPipelineResumo.SetQuery(QResumo);
-    ppBDEResumoAgentes.SetQuery(QResumoAgentes);
+    ppBDERelatorioAgentes.SetQuery(Q_RelatorioAgentes);
     ppLinhasRelatorio.SetBase(&ppBDERelatorio, {});
     ppLinhasResumo.SetBase(&ppBDEPipelineResumo, {});
     m_design = Ven111Report::Build(ppRelatorio, &ppLinhasRelatorio, &ppLinhasResumo);
@@ -386,22 +396,23 @@ void TF_RComissoesFaturamentoLiquidacao::PreparaRelatorio()
     p.ParamByName(QStringLiteral("data_final")).SetAsDateTime(QDateTime(final, QTime(23, 59, 59)));
     p.ParamByName(QStringLiteral("filtrar_equipe")).SetAsInteger(mmEquipe->toPlainText().trimmed().isEmpty() ? 0 : 1);
     QResumo->Params().AssignValues(p);
-    QResumoAgentes->Close();
-    if (m_porAgente) QResumoAgentes->Params().AssignValues(p);
+    Q_RelatorioAgentes->Close();
+    if (m_porAgente) Q_RelatorioAgentes->Params().AssignValues(p);
     {
         TWaitCursor wait;
-        Ven111Queries::AbreRelatorio(*Q_Relatorio, *QResumo, m_porAgente ? QResumoAgentes : nullptr);
+        Ven111Queries::AbreRelatorio(*Q_Relatorio, *QResumo, m_porAgente ? Q_RelatorioAgentes : nullptr);
         m_ordemRelatorio = ordemRelatorio(ppBDERelatorio);
         ppLinhasRelatorio.SetBase(&ppBDERelatorio, m_ordemRelatorio);
-        ppLinhasResumo.SetBase(&ppBDEPipelineResumo, ordemResumo(ppBDEPipelineResumo, TRowViewPipeline::AllRows(ppBDEPipelineResumo)));
         m_linhasPorAgente.clear();
-        if (m_porAgente) {
-            for (int row : m_ordemRelatorio) {
-                ppBDERelatorio.MoveTo(row);
-                m_linhasPorAgente[valor(ppBDERelatorio, "CODIGO_REPRESENTANTE").toLongLong()].first.push_back(row);
+        if (!m_porAgente) {
+            ppLinhasResumo.SetBase(&ppBDEPipelineResumo, ordemResumo(ppBDEPipelineResumo, TRowViewPipeline::AllRows(ppBDEPipelineResumo)));
+        } else {
+            mostraResumo(ppBDERelatorio, linhasComResumo(ppBDERelatorio, m_ordemRelatorio));
+            for (int row : ordemRelatorio(ppBDERelatorioAgentes)) {
+                ppBDERelatorioAgentes.MoveTo(row);
+                m_linhasPorAgente[valor(ppBDERelatorioAgentes, "CODIGO_REPRESENTANTE").toLongLong()].first.push_back(row);
             }
-            for (int row = 0; ppBDEResumoAgentes.MoveTo(row); ++row)
-                m_linhasPorAgente[valor(ppBDEResumoAgentes, "CODIGO_REPRESENTANTE").toLongLong()].second.push_back(row);
+            for (auto &[agente, linhas] : m_linhasPorAgente) linhas.second = linhasComResumo(ppBDERelatorioAgentes, linhas.first);
         }
     }
     if (Q_Relatorio->IsEmpty()) {
@@ -418,11 +429,26 @@ std::vector<qint64> TF_RComissoesFaturamentoLiquidacao::AgentesDoRelatorio()
     return codigos;
 }
 
+void TF_RComissoesFaturamentoLiquidacao::PreparaPorAgente(bool on)
+{
+    m_porAgente = on;
+    Q_Relatorio->SetSQL(on ? Ven111Queries::RelatorioComResumo() : Ven111Queries::Relatorio());
+}
+
+void TF_RComissoesFaturamentoLiquidacao::mostraResumo(TQueryPipeline &linhas, const std::vector<int> &comResumo)
+{
+    const auto campos = Ven111Queries::CamposResumoNaLinha();
+    ppLinhasResumo.SetBase(&linhas, comResumo, campos);
+    std::vector<int> ordem;
+    for (int i : ordemResumo(ppLinhasResumo, TRowViewPipeline::AllRows(ppLinhasResumo))) ordem.push_back(comResumo[size_t(i)]);
+    ppLinhasResumo.SetBase(&linhas, ordem, campos);
+}
+
 void TF_RComissoesFaturamentoLiquidacao::MostraAgente(qint64 codigo)
 {
     const auto &linhas = m_linhasPorAgente[codigo];
-    ppLinhasRelatorio.SetBase(&ppBDERelatorio, linhas.first);
-    ppLinhasResumo.SetBase(&ppBDEResumoAgentes, ordemResumo(ppBDEResumoAgentes, linhas.second));
+    ppLinhasRelatorio.SetBase(&ppBDERelatorioAgentes, linhas.first);
+    mostraResumo(ppBDERelatorioAgentes, linhas.second);
     // The header names the agent as the screen does once its code is typed.
     edtRep->setValue(double(codigo));
     edtRepExit(edtRep);
@@ -473,8 +499,8 @@ void TF_RComissoesFaturamentoLiquidacao::ppHeaderBand1BeforePrint()
 
 void TF_RComissoesFaturamentoLiquidacao::ppDetailBand1BeforePrint()
 {
-    const int f = ppBDERelatorio.FieldIndex(QStringLiteral("QUANTIDADE_ALIQUOTAS"));
-    ppGroupFooterBand2->SetVisible(f >= 0 && ppBDERelatorio.Value(f).toLongLong() > 1);
+    const int f = ppLinhasRelatorio.FieldIndex(QStringLiteral("QUANTIDADE_ALIQUOTAS"));
+    ppGroupFooterBand2->SetVisible(f >= 0 && ppLinhasRelatorio.Value(f).toLongLong() > 1);
 }
 
 void TF_RComissoesFaturamentoLiquidacao::ppSummaryBand2BeforePrint()

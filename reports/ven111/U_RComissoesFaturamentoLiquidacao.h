@@ -93,7 +93,7 @@ public:
     // One statement per agent from one run: with it on, PreparaRelatorio also reads the summary
     // per agent, and MostraAgente narrows the prepared run to one agent's rows and summary, as a
     // run filtered on that agent prints them.
-    void PreparaPorAgente(bool on) { m_porAgente = on; }
+    void PreparaPorAgente(bool on);
     // The agents with rows in the prepared run, by code.
     std::vector<qint64> AgentesDoRelatorio();
     void MostraAgente(qint64 codigo);
@@ -116,11 +116,15 @@ private:
     TRLabel *ppVariableAliquotaComissaoGeral = nullptr;
     TReportBand *ppGroupFooterBand2 = nullptr;
     std::unique_ptr<QImage> m_logo;
-    TQuery *QResumoAgentes = nullptr;
-    TQueryPipeline ppBDEResumoAgentes;
+    // The summary on the lines that carry it (PreparaPorAgente), in print order.
+    void mostraResumo(TQueryPipeline &linhas, const std::vector<int> &comResumo);
+
     bool m_porAgente = false;
+    TQuery *Q_RelatorioAgentes = nullptr;
+    TQueryPipeline ppBDERelatorioAgentes;
     std::vector<int> m_ordemRelatorio;     // Q_Relatorio's rows in print order
-    // With PreparaPorAgente: each agent's rows of Q_Relatorio (print order) and of QResumoAgentes.
+    // With PreparaPorAgente: each agent's rows of Q_RelatorioAgentes in print order, and those of
+    // them that carry the agent's summary, one per price-table number.
     std::map<qint64, std::pair<std::vector<int>, std::vector<int>>> m_linhasPorAgente;
     TDecimal m_aliquotaGeral;
     QString m_caption;

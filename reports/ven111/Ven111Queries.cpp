@@ -2,8 +2,6 @@
 
 #include "platform/db/RunScope.h"
 
-#include <optional>
-
 namespace {
 
 // What an invoice item and a ledger entry contribute, as the report's branches compute it.
@@ -50,13 +48,18 @@ QStringList faturadoSources()
 
 // Settled commissions of the period (branch B): sources and conditions. `narrow` adds
 // conditions to the ledger entries the price table per order and rate is chosen from.
-QStringList recebidoSources(const QStringList &narrow = {})
+// `porAgente`: the table is chosen per order, rate and agent of the entries it is chosen from,
+// and an entry is read under its order's agent only where that agent has an entry of the order
+// and rate himself: what a run filtered on each agent reads, for all agents at once.
+QStringList recebidoSources(const QStringList &narrow = {}, bool porAgente = false)
 {
+    const QString c = porAgente ? QStringLiteral("c.codigo_representante, ") : QString();
+    const QString s = porAgente ? QStringLiteral("s.codigo_representante, ") : QString();
     QStringList s1{
         "                from norda_fin.conta_corrente_agente c, norda_ven.v_pedidos_faturados v, norda_fin.especie_comissao ec,",
         "                     (select t.*, tp.numero_tabela, tp.descricao descricao_tabela",
-        "                        from (select s.sequencial_pedido, s.aliquota_comissao, min(sequencial_tabela_preco) sequencial_tabela_preco",
-        "                                from (select c.sequencial_pedido, c.aliquota_comissao,",
+        QStringLiteral("                        from (select %1s.sequencial_pedido, s.aliquota_comissao, min(sequencial_tabela_preco) sequencial_tabela_preco").arg(s),
+        QStringLiteral("                                from (select %1c.sequencial_pedido, c.aliquota_comissao,").arg(c),
         "                                             nvl(ip.sequencial_tabela_preco, p.sequencial_tabela_preco) sequencial_tabela_preco",
         "                                        from norda_fin.conta_corrente_agente c, norda_ven.item_pedido ip, norda_ven.pedido p",
         "                                       where ip.sequencial_pedido = p.sequencial_pedido",
@@ -67,7 +70,7 @@ QStringList recebidoSources(const QStringList &narrow = {})
         "                                         and c.data between :data_inicial and :data_final"};
     QStringList s2{
         "                                      union all",
-        "                                      select c.sequencial_pedido, c.aliquota_comissao, p.sequencial_tabela_preco sequencial_tabela_preco",
+        QStringLiteral("                                      select %1c.sequencial_pedido, c.aliquota_comissao, p.sequencial_tabela_preco sequencial_tabela_preco").arg(c),
         "                                        from norda_fin.conta_corrente_agente c, norda_ven.item_pedido ip, norda_ven.pedido p",
         "                                       where ip.sequencial_pedido = p.sequencial_pedido",
         "                                         and p.sequencial_pedido = c.sequencial_pedido",
@@ -79,18 +82,19 @@ QStringList recebidoSources(const QStringList &narrow = {})
         "                                                           FROM NORDA_VEN.ITEM_PEDIDO IPP",
         "                                                          WHERE IPP.COMISSAO = C.ALIQUOTA_COMISSAO",
         "                                                            AND IPP.SEQUENCIAL_PEDIDO = C.SEQUENCIAL_PEDIDO)) s",
-        "                               group by s.sequencial_pedido, s.aliquota_comissao) t,",
+        QStringLiteral("                               group by %1s.sequencial_pedido, s.aliquota_comissao) t,").arg(s),
         "                             norda_ven.tabela_preco tp",
         "                       where tp.sequencial_tabela_preco = t.sequencial_tabela_preco) tabela_preco",
         "               where c.sequencial_especie_comissao = ec.sequencial_especie_comissao",
         "                 and tabela_preco.sequencial_pedido = c.sequencial_pedido",
-        "                 and tabela_preco.aliquota_comissao = c.aliquota_comissao",
-        "                 and c.sequencial_pedido = v.sequencial_pedido",
-        "                 and c.sequencial_titulo_liberacao = v.sequencial_titulo_receber",
-        "                 and v.codigo_empresa = :codigo_empresa",
-        "                 and v.codigo_representante = decode(:codigo_representante,0, v.codigo_representante, :codigo_representante)",
-        "                 and c.data between :data_inicial and :data_final",
-        "                 and ((:filtrar_equipe = 0) or ((:filtrar_equipe = 1) and (v.codigo_equipe_venda in (select c.caracter from norda.clausula_in c where c.chave = 10))))"};
+        "                 and tabela_preco.aliquota_comissao = c.aliquota_comissao"};
+    if (porAgente) rest << "                 and tabela_preco.codigo_representante = v.codigo_representante";
+    rest << "                 and c.sequencial_pedido = v.sequencial_pedido"
+         << "                 and c.sequencial_titulo_liberacao = v.sequencial_titulo_receber"
+         << "                 and v.codigo_empresa = :codigo_empresa"
+         << "                 and v.codigo_representante = decode(:codigo_representante,0, v.codigo_representante, :codigo_representante)"
+         << "                 and c.data between :data_inicial and :data_final"
+         << "                 and ((:filtrar_equipe = 0) or ((:filtrar_equipe = 1) and (v.codigo_equipe_venda in (select c.caracter from norda.clausula_in c where c.chave = 10))))";
     return s1 + narrow + s2 + narrow + rest;
 }
 
@@ -104,7 +108,7 @@ const char *const kGrupoRecebido[] = {
 
 // Invoiced items and settled commissions of the period (alias x), then their totals per team,
 // agent, rate and table: the select both report statements read as z.
-QStringList totais()
+QStringList totais(bool porAgente = false)
 {
     QStringList sql{
         "select x.codigo_equipe_venda, x.descricao_equipe_venda, x.codigo_representante, x.nome_representante,",
@@ -128,7 +132,7 @@ QStringList totais()
         << "                     v.quantidade_recebido, v.peso_recebido, 0 valor_faturado,"
         << QStringLiteral("                     sum(%1) valor_recebido,").arg(QLatin1String(kValorRecebido))
         << QStringLiteral("                     sum(%1) valor_comissao").arg(QLatin1String(kValorComissao));
-    sql << recebidoSources();
+    sql << recebidoSources({}, porAgente);
     for (const char *keys : kGrupoRecebido)
         sql << (keys == kGrupoRecebido[0] ? "               group by " : "                        ") + QLatin1String(keys);
     sql.last() += ") x";
@@ -145,8 +149,8 @@ QStringList comoZ(QStringList select)
     return select;
 }
 
-// The detail and the summary, composed around the totals they read as z.
-QStringList relatorioSobre(const QStringList &totais)
+// The detail and the summary, composed around the totals they read as z. `more` adds columns.
+QStringList relatorioSobre(const QStringList &totais, const QStringList &more = {})
 {
     QStringList sql{
         "select z.codigo_equipe_venda, z.codigo_equipe_venda id_equipe_venda, z.descricao_equipe_venda equipe,",
@@ -155,12 +159,14 @@ QStringList relatorioSobre(const QStringList &totais)
         "       z.quantidade_faturado, z.peso_faturado, z.valor_faturado,",
         "       z.quantidade_recebido, z.peso_recebido, z.valor_recebido, z.valor_comissao,",
         "       count(*)over(partition by z.codigo_equipe_venda, z.codigo_representante order by z.codigo_equipe_venda, z.codigo_representante) quantidade_aliquotas"};
+    if (!more.isEmpty()) sql.last() += QLatin1Char(',');
+    sql << more;
     sql << comoZ(totais);
     sql << "order by to_number(z.codigo_equipe_venda), z.codigo_representante, z.numero_tabela";
     return sql;
 }
 
-// The summary's figures per price table; the statement per agent groups them the same way.
+// The summary's figures per price table.
 const char *const kSomasResumo[] = {
     "       sum(z.quantidade_faturado) quantidade_faturado, sum(z.peso_faturado) peso_faturado,",
     "       sum(z.valor_faturado) valor_faturado, sum(z.quantidade_recebido) quantidade_recebido,",
@@ -177,13 +183,35 @@ QStringList resumoSobre(const QStringList &totais)
     return sql;
 }
 
-QStringList resumoPorAgenteSobre(const QStringList &totais)
+// The summary's columns (QResumo's names), and their names on a detail line that carries them.
+const char *const kCamposResumo[] = {"numero_tabela", "quantidade_faturado", "peso_faturado", "valor_faturado",
+                                     "quantidade_recebido", "peso_recebido", "valor_recebido", "valor_comissao",
+                                     "aliquota_comissao"};
+QString naLinha(const QString &campo)
 {
-    QStringList sql{"select z.codigo_representante, z.numero_tabela,"};
-    for (const char *line : kSomasResumo) sql << QLatin1String(line);
-    sql << comoZ(totais);
-    sql << "group by z.codigo_representante, z.numero_tabela" << "order by z.codigo_representante, z.numero_tabela";
-    return sql;
+    return campo == QLatin1String("numero_tabela") ? campo : QStringLiteral("resumo_") + campo;
+}
+
+// The detail, each line also carrying the summary's figures of its group (`grupo`: the keys the
+// summary groups by): the summary's sums over the same rows of z, as windows of the same
+// statement, and RESUMO_LINHA, 1 on one line of each group.
+QStringList relatorioComResumo(const QStringList &totais, const QString &grupo)
+{
+    const QString over = QStringLiteral("over (partition by %1)").arg(grupo);
+    QStringList resumo;
+    for (const char *campo : kCamposResumo) {
+        const QString c = QLatin1String(campo);
+        if (c == QLatin1String("numero_tabela")) continue;
+        if (c == QLatin1String("aliquota_comissao"))
+            // Each window in parentheses: the division is the dialect's, as between the summary's sums.
+            resumo << QStringLiteral("       case when (sum(z.valor_recebido) %1) = 0 then 0 else ((sum(z.valor_comissao) %1) / "
+                                     "(sum(z.valor_recebido) %1))*100 end %2,")
+                          .arg(over, naLinha(c));
+        else
+            resumo << QStringLiteral("       sum(z.%1) %2 %3,").arg(c, over, naLinha(c));
+    }
+    resumo << QStringLiteral("       row_number() %1 resumo_linha").arg(over);
+    return relatorioSobre(totais, resumo);
 }
 
 // The source rows behind the report's figures, one per row its branches read: an invoice item
@@ -292,20 +320,32 @@ QStringList Relatorio() { return relatorioSobre(totais()); }
 
 QStringList Resumo() { return resumoSobre(totais()); }
 
-QStringList ResumoPorAgente() { return resumoPorAgenteSobre(totais()); }
+QStringList RelatorioComResumo() { return relatorioComResumo(totais(), QStringLiteral("z.numero_tabela")); }
 
-void AbreRelatorio(TQuery &relatorio, TQuery &resumo, TQuery *resumoPorAgente)
+QStringList RelatorioPorAgente()
 {
-    std::optional<TRunScope> run;
-    if (resumoPorAgente)
-        run.emplace(totais(), std::initializer_list<TRunMember>{
-                                  {&relatorio, relatorioSobre}, {&resumo, resumoSobre}, {resumoPorAgente, resumoPorAgenteSobre}});
-    else
-        run.emplace(totais(), std::initializer_list<TRunMember>{{&relatorio, relatorioSobre}, {&resumo, resumoSobre}});
+    return relatorioComResumo(totais(true), QStringLiteral("z.codigo_representante, z.numero_tabela"));
+}
+
+std::vector<std::pair<QString, QString>> CamposResumoNaLinha()
+{
+    std::vector<std::pair<QString, QString>> campos;
+    for (const char *campo : kCamposResumo) campos.emplace_back(QString::fromLatin1(campo).toUpper(), naLinha(QLatin1String(campo)).toUpper());
+    return campos;
+}
+
+void AbreRelatorio(TQuery &relatorio, TQuery &resumo, TQuery *porAgente)
+{
+    if (porAgente) {
+        // The summaries ride on the lines: two statements, each reading its own totals once.
+        relatorio.Open();
+        porAgente->Open();
+        return;
+    }
+    TRunScope run(totais(), {{&relatorio, [](const QStringList &t) { return relatorioSobre(t); }}, {&resumo, resumoSobre}});
     relatorio.Open();
     resumo.Open();
-    if (resumoPorAgente) resumoPorAgente->Open();
-    run->End();
+    run.End();
 }
 
 QStringList ExplicaLinha() { return explica(Escopo::Linha); }

@@ -3,18 +3,30 @@
 // opens its two report statements together.
 #include <QStringList>
 
+#include <utility>
+#include <vector>
+
 class TQuery;
 
 namespace Ven111Queries {
 QStringList Empresa();                      // Q_Empresa: companies the user may work with
 QStringList Relatorio();                    // Q_Relatorio: one row per team, agent, rate and price table
 QStringList Resumo();                       // QResumo: one row per price-table number
-// QResumo's rows per agent (the statements for one agent each, made once for all): one row per
-// agent code and price-table number, in that order.
-QStringList ResumoPorAgente();
-// Opens them, bound alike, as one run: the totals per team, agent, rate and table that all
-// read are computed once. Their rows are read in full.
-void AbreRelatorio(TQuery &relatorio, TQuery &resumo, TQuery *resumoPorAgente = nullptr);
+// The statements per agent, made once for all, read two statements instead, each carrying a
+// summary on its lines (a summary's sums as windows over the same totals, under
+// CamposResumoNaLinha's names, and RESUMO_LINHA, 1 on one line of each summary row):
+// Q_Relatorio with QResumo's figures per price table,
+QStringList RelatorioComResumo();
+// and the lines of every agent as a run filtered on that agent reads them (a ledger entry of
+// another agent than its order's counts for the order's agent only where he has an entry of the
+// same order and rate), with that run's summary per price table.
+QStringList RelatorioPorAgente();
+// The summary's columns (QResumo's names, upper case) and the columns of a line carrying them.
+std::vector<std::pair<QString, QString>> CamposResumoNaLinha();
+// Opens them, bound alike, as one run: the totals per team, agent, rate and table that both
+// read are computed once. Their rows are read in full. With `porAgente` (RelatorioPorAgente()),
+// `relatorio` is RelatorioComResumo() and `resumo` is not read.
+void AbreRelatorio(TQuery &relatorio, TQuery &resumo, TQuery *porAgente = nullptr);
 // The source rows behind the report's figures (invoice items, ledger entries), with the run's
 // binds, one per row the report's branches read: RAMO ('FATURADO' or 'RECEBIDO'),
 // CODIGO_EQUIPE_VENDA, CODIGO_REPRESENTANTE, ALIQUOTA_COMISSAO, SEQUENCIAL_TABELA_PRECO,

@@ -367,7 +367,7 @@ struct TVen111Workbook::Run {
         book.WriteText(0, row, 0, caption("ppLabel18"), style(bold));
         ++row;
     }
-    void summaryLine() { summary[form->ppBDEPipelineResumo.RecNo()] = lineOf(Summary, 0); }
+    void summaryLine() { summary[form->ppLinhasResumo.RecNo()] = lineOf(Summary, 0); }
     void grandTotal()
     {
         for (const auto &[rec, line] : summary) write(line);

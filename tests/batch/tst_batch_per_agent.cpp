@@ -5,6 +5,7 @@
 #include "BatchFixture.h"
 
 #include "erp/NordaErp.h"
+#include "tests/support/EdgeDatabase.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -192,7 +193,8 @@ Result BatchPerAgentTest::launch(const QStringList &args)
 }
 
 // "fixture", "long" (a kept-together group moved), "tie" (equal received values in the summary),
-// or "seed:scale" of the demo generator.
+// "edges" (the report's edge rows, NULL keys, an agent with nothing received), or "seed:scale"
+// of the demo generator.
 QString BatchPerAgentTest::database(const QString &kind)
 {
     if (m_databases.contains(kind)) return m_databases.value(kind);
@@ -208,6 +210,21 @@ QString BatchPerAgentTest::database(const QString &kind)
             }
         }
         QSqlDatabase::removeDatabase(QStringLiteral("per-agent-gen"));
+    } else if (kind == QLatin1String("edges")) {
+        if (const QString problem = MakeEdgeDatabase(path, 1, 5, true); !problem.isEmpty()) QTest::qFail(qPrintable(problem), __FILE__, __LINE__);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("per-agent-edges"));
+            db.setDatabaseName(path);
+            if (db.open()) {
+                QSqlQuery q(db);
+                // Settled at zero: the summary's rate of nothing received.
+                if (!q.exec(QStringLiteral("UPDATE norda_fin__conta_corrente_agente SET valor_base = 0, valor = 0 WHERE codigo_representante = 2"))
+                    || q.numRowsAffected() <= 0)
+                    QTest::qFail(qPrintable(q.lastError().text()), __FILE__, __LINE__);
+                db.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("per-agent-edges"));
     } else {
         createBatchFixture(path);
         if (kind == QLatin1String("long")) addLongGroups(path);
@@ -221,21 +238,29 @@ void BatchPerAgentTest::statementsAreTheAgentRuns_data()
 {
     QTest::addColumn<QString>("db");
     QTest::addColumn<QStringList>("filters");
+    // The report's edge rows: a ledger entry of another agent than its order's is read, in a run
+    // filtered on an agent, only where that agent has an entry of the same order and rate (the
+    // statements then differ from the agents' lines in the full report, as their own runs do),
+    // and a line whose rate or table is NULL prints fewer figures than the lines read off a page.
+    QTest::addColumn<bool>("edgeRows");
     const QStringList director{"--user", "CARLOS", "--company", "1"};
-    QTest::newRow("fixture, March") << "fixture" << kMarch;
-    QTest::newRow("fixture, one team") << "fixture" << kMarch + QStringList{"--team", "07", "--team", "2"};
-    QTest::newRow("kept-together group moved") << "long" << kMarch;
-    QTest::newRow("summary tie") << "tie" << kMarch;
-    QTest::newRow("seed 7, year") << "7:1" << director + QStringList{"--from", "2026-01-01", "--to", "2026-12-31"};
-    QTest::newRow("seed 11, scale 2, half year") << "11:2" << director + QStringList{"--from", "2026-01-01", "--to", "2026-06-30"};
-    QTest::newRow("seed 11, scale 2, team 2") << "11:2" << director + QStringList{"--from", "2026-01-01", "--to", "2026-12-31", "--team", "2"};
-    QTest::newRow("manager, seed 3") << "3:1" << QStringList{"--user", "ANA", "--company", "1", "--from", "2026-03-01", "--to", "2026-09-30"};
+    const QStringList year{"--from", "2026-01-01", "--to", "2026-12-31"};
+    QTest::newRow("fixture, March") << "fixture" << kMarch << false;
+    QTest::newRow("fixture, one team") << "fixture" << kMarch + QStringList{"--team", "07", "--team", "2"} << false;
+    QTest::newRow("kept-together group moved") << "long" << kMarch << false;
+    QTest::newRow("summary tie") << "tie" << kMarch << false;
+    QTest::newRow("seed 7, year") << "7:1" << director + year << false;
+    QTest::newRow("seed 11, scale 2, half year") << "11:2" << director + QStringList{"--from", "2026-01-01", "--to", "2026-06-30"} << false;
+    QTest::newRow("seed 11, scale 2, team 2") << "11:2" << director + year + QStringList{"--team", "2"} << false;
+    QTest::newRow("edge rows, NULL keys, nothing received") << "edges" << director + year << true;
+    QTest::newRow("manager, seed 3") << "3:1" << QStringList{"--user", "ANA", "--company", "1", "--from", "2026-03-01", "--to", "2026-09-30"} << false;
 }
 
 void BatchPerAgentTest::statementsAreTheAgentRuns()
 {
     QFETCH(QString, db);
     QFETCH(QStringList, filters);
+    QFETCH(bool, edgeRows);
     const QString path = database(db);
     QTemporaryDir out(m_dir.filePath(QStringLiteral("run-XXXXXX")));
     const QString folder = out.filePath(QStringLiteral("statements"));
@@ -282,6 +307,7 @@ void BatchPerAgentTest::statementsAreTheAgentRuns()
             if (r.at(0) == QLatin1String("DETAIL") && r.at(3) == code) lines << r;
         QVERIFY(!lines.isEmpty());
         for (int column : {10, 13, 14}) {
+            if (edgeRows) break;
             double sum = 0;
             for (const QStringList &r : lines) sum += r.at(column).toDouble();
             // Each line is rounded once on its own: the sum may differ by half a cent a line.
@@ -294,10 +320,14 @@ void BatchPerAgentTest::statementsAreTheAgentRuns()
     QStringList fullDetails = detailLines(pages(fullPdf));
     fullDetails.sort();
     statementDetails.sort();
-    QCOMPARE(statementDetails, fullDetails);
     int fullDetailRows = 0;
     for (const QStringList &r : fullRows) fullDetailRows += r.at(0) == QLatin1String("DETAIL");
-    QCOMPARE(fullDetails.size(), fullDetailRows);
+    if (edgeRows) {
+        QVERIFY(statementDetails != fullDetails);   // the rows that tell them apart are there
+    } else {
+        QCOMPARE(statementDetails, fullDetails);
+        QCOMPARE(fullDetails.size(), fullDetailRows);
+    }
 
     // The full report's outline: one entry per team and, under it, per agent of that team.
     QStringList teams, agentGroups;

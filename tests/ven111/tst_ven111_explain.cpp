@@ -8,6 +8,7 @@
 #include "platform/db/HostHandle.h"
 #include "reports/ven111/Ven111Explain.h"
 #include "reports/ven111/Ven111Queries.h"
+#include "tests/support/EdgeDatabase.h"
 
 #include <QProcess>
 #include <QSqlError>
@@ -113,68 +114,6 @@ QStringList listedAlone(const TParams &run, const Ven111Explain::Line &line)
     return sorted(texts);
 }
 
-// The demo database of one seed and size, with the rows the report's rules turn on made
-// common: invoice items without a price, entries dated on the period's last day with a time,
-// invoices on that day after midnight, entries of another agent than the order's, and debits
-// that exceed the credits of their order. With `nullKeys`, the schema is the ERP's, whose key
-// columns allow NULL, and some keys are NULL: a team's code, an item's rate, a table's number.
-void makeDatabase(const QString &path, int scale, quint32 seed, bool nullKeys)
-{
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "explain-make");
-        db.setDatabaseName(path);
-        QVERIFY(db.open());
-        QSqlQuery(db).exec("PRAGMA synchronous = OFF");
-        NordaErp::CreateSchema(db, "role-secret");
-        NordaErp::GenerateDemo(db, scale, seed);
-        const char *const adversarial[] = {
-            "UPDATE norda_ven__item_saida_produto SET valor_unitario = NULL"
-            " WHERE (sequencial_nota_saida * 7 + sequencial_produto) % 41 = 0",
-            "UPDATE norda_ven__pedido SET data_faturamento = '2026-08-31 18:45:10' WHERE sequencial_pedido % 13 = 0",
-            "UPDATE norda_fin__conta_corrente_agente SET data = '2026-08-31 23:10:00' WHERE sequencial_lancamento % 17 = 0",
-            "UPDATE norda_fin__conta_corrente_agente SET codigo_representante = codigo_representante % 8 + 1"
-            " WHERE sequencial_lancamento % 23 = 0",
-            "UPDATE norda_fin__conta_corrente_agente SET sequencial_especie_comissao = 2, valor_base = valor_base * 3,"
-            " valor = valor * 3 WHERE sequencial_lancamento % 29 = 0",
-        };
-        QSqlQuery q(db);
-        for (const char *sql : adversarial) QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
-        if (nullKeys) {
-            const char *const nullable[] = {
-                "PRAGMA writable_schema = ON",
-                "UPDATE sqlite_master SET sql = replace(sql, 'numero_tabela INTEGER NOT NULL', 'numero_tabela INTEGER')"
-                " WHERE name = 'norda_ven__tabela_preco'",
-                "UPDATE sqlite_master SET sql = replace(sql, 'comissao REAL NOT NULL', 'comissao REAL')"
-                " WHERE name = 'norda_ven__item_pedido'",
-                "UPDATE sqlite_master SET sql = replace(sql, 'codigo_equipe_venda TEXT NOT NULL', 'codigo_equipe_venda TEXT')"
-                " WHERE name = 'norda_ven__equipe_venda'",
-                "PRAGMA writable_schema = OFF",
-            };
-            for (const char *sql : nullable) QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("explain-make");
-    if (!nullKeys) return;
-    {
-        // On a new connection, which reads the schema as changed.
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "explain-null");
-        db.setDatabaseName(path);
-        QVERIFY(db.open());
-        const char *const nulls[] = {
-            "UPDATE norda_ven__tabela_preco SET numero_tabela = NULL"
-            " WHERE sequencial_tabela_preco = (SELECT min(sequencial_tabela_preco) FROM norda_ven__tabela_preco)",
-            "UPDATE norda_ven__item_pedido SET comissao = NULL WHERE sequencial_pedido % 7 = 0",
-            "UPDATE norda_ven__equipe_venda SET codigo_equipe_venda = NULL"
-            " WHERE id_equipe_venda = (SELECT max(id_equipe_venda) FROM norda_ven__equipe_venda)",
-        };
-        QSqlQuery q(db);
-        for (const char *sql : nulls) QVERIFY2(q.exec(sql) && q.numRowsAffected() > 0, qPrintable(sql + q.lastError().text()));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("explain-null");
-}
-
 // The fields of one CSV line as the batch writes them (quoted where needed, quotes doubled).
 QStringList csvFields(const QString &line)
 {
@@ -225,7 +164,8 @@ QString Ven111ExplainTest::database(int scale, quint32 seed, bool nullKeys)
     QString &path = m_databases[{scale, seed, nullKeys}];
     if (path.isEmpty()) {
         path = m_dir.filePath(QString("norda-%1-%2%3.db").arg(scale).arg(seed).arg(nullKeys ? "-null" : ""));
-        makeDatabase(path, scale, seed, nullKeys);
+        if (const QString problem = MakeEdgeDatabase(path, scale, seed, nullKeys); !problem.isEmpty())
+            QTest::qFail(qPrintable(problem), __FILE__, __LINE__);
     }
     return path;
 }
