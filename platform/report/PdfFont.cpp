@@ -302,13 +302,13 @@ QByteArray TPdfFont::ToUnicode() const
     return out;
 }
 
-QByteArray TPdfFont::Program() const
+QByteArray TPdfFont::Program(std::vector<std::pair<size_t, QByteArray>> *tables) const
 {
     if (IsWhole()) {
-        std::vector<std::pair<const char *, const QByteArray *>> tables{
+        std::vector<std::pair<const char *, const QByteArray *>> whole{
                 {"CFF ", &m_cff}, {"head", &m_head}, {"hhea", &m_hhea}, {"hmtx", &m_hmtx}, {"maxp", &m_maxp}};
-        for (const auto &[tag, data] : m_extra) tables.emplace_back(tag, &data);
-        return sfnt(tables, 0x4f54544f);    // 'OTTO'
+        for (const auto &[tag, data] : m_extra) whole.emplace_back(tag, &data);
+        return sfnt(whole, 0x4f54544f, tables);    // 'OTTO'
     }
     // The used glyphs and the parts of composite glyphs they are made of; every glyph is
     // visited once, so the work is bounded by the glyph table.
@@ -353,10 +353,11 @@ QByteArray TPdfFont::Program() const
 
     return sfnt({{"cvt ", &m_cvt}, {"fpgm", &m_fpgm}, {"glyf", &glyf}, {"head", &head}, {"hhea", &m_hhea},
                  {"hmtx", &m_hmtx}, {"loca", &loca}, {"maxp", &m_maxp}, {"prep", &m_prep}},
-                0x00010000);
+                0x00010000, tables);
 }
 
-QByteArray TPdfFont::sfnt(std::vector<std::pair<const char *, const QByteArray *>> tables, quint32 version)
+QByteArray TPdfFont::sfnt(std::vector<std::pair<const char *, const QByteArray *>> tables, quint32 version,
+                           std::vector<std::pair<size_t, QByteArray>> *starts)
 {
     // The directory lists the tables sorted by tag; empty ones are left out.
     tables.erase(std::remove_if(tables.begin(), tables.end(), [](const auto &t) { return t.second->isEmpty(); }),
@@ -384,6 +385,7 @@ QByteArray TPdfFont::sfnt(std::vector<std::pair<const char *, const QByteArray *
         offset += quint32((data->size() + 3) & ~3);
     }
     for (const auto &[tag, data] : tables) {
+        if (starts) starts->emplace_back(size_t(out.size()), QByteArray(tag, 4));
         out += *data;
         while (out.size() % 4) out.append('\0');
     }

@@ -32,8 +32,8 @@ public:
     static QByteArray WidthsArray(const std::vector<double> &widths);
     QByteArray ToUnicode() const;           // the CMap program
     // The embedded program: TrueType with only the used outlines (ids unchanged), or, for
-    // PostScript outlines, the whole font as OpenType.
-    QByteArray Program() const;
+    // PostScript outlines, the whole font as OpenType. `tables`: where each table begins, by tag.
+    QByteArray Program(std::vector<std::pair<size_t, QByteArray>> *tables = nullptr) const;
     bool IsWhole() const { return !m_cff.isEmpty(); }
 
 private:
@@ -42,7 +42,8 @@ private:
         quint32 start, end;
     };
     Span glyphSpan(quint32 glyph) const;
-    static QByteArray sfnt(std::vector<std::pair<const char *, const QByteArray *>> tables, quint32 version);
+    static QByteArray sfnt(std::vector<std::pair<const char *, const QByteArray *>> tables, quint32 version,
+                           std::vector<std::pair<size_t, QByteArray>> *starts);
 
     QRawFont m_raw;
     QString m_family;

@@ -22,7 +22,9 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -37,6 +39,72 @@ constexpr size_t kFlushBytes = 1 << 18;
 // Glyph positions drift from the layout's advances by rounding; past this (points) the
 // string gets a correction.
 constexpr double kDriftPt = 0.01;
+
+// A stream is deflated as runs, each ending on a byte boundary and not final, then an empty final
+// block: the runs' deflated forms may come from earlier documents. Runs marked as repeated (a
+// face's own tables, the same in every subset of it; a company's logo) are deflated once per
+// process, within a budget of their own size.
+constexpr size_t kRepeatedBudget = 16 << 20;
+constexpr size_t kRepeatedMin = 1024;   // shorter runs deflate about as fast as they are found
+
+struct RepeatedRuns {
+    std::mutex lock;
+    std::unordered_map<std::string, std::string> deflated;   // by the run's bytes
+    size_t bytes = 0;
+};
+
+RepeatedRuns &repeatedRuns()
+{
+    static RepeatedRuns runs;
+    return runs;
+}
+
+void deflateRun(const char *data, size_t size, std::string &out)
+{
+    z_stream z{};
+    if (deflateInit2(&z, kDeflateLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw Exception(QStringLiteral("Erro ao gerar o PDF: falta memória para comprimir a página."));
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
+    z.avail_in = uInt(size);
+    int rc = Z_OK;
+    const size_t start = out.size();
+    size_t room = deflateBound(&z, uLong(size)) + 16;
+    do {
+        const size_t at = out.size();
+        out.resize(at + room);
+        z.next_out = reinterpret_cast<Bytef *>(&out[at]);
+        z.avail_out = uInt(room);
+        rc = deflate(&z, Z_SYNC_FLUSH);
+        out.resize(out.size() - z.avail_out);
+    } while (rc == Z_OK && z.avail_out == 0);
+    deflateEnd(&z);
+    if (rc != Z_OK || z.avail_in != 0 || z.total_in != size) {
+        out.resize(start);
+        throw Exception(QStringLiteral("Erro ao gerar o PDF: falta memória para comprimir a página."));
+    }
+}
+
+void deflateRepeatedRun(const char *data, size_t size, std::string &out)
+{
+    RepeatedRuns &runs = repeatedRuns();
+    std::string key(data, size);
+    {
+        std::lock_guard<std::mutex> hold(runs.lock);
+        if (const auto it = runs.deflated.find(key); it != runs.deflated.end()) {
+            out += it->second;
+            return;
+        }
+    }
+    std::string deflated;
+    deflateRun(data, size, deflated);
+    out += deflated;
+    std::lock_guard<std::mutex> hold(runs.lock);
+    if (runs.bytes + size > kRepeatedBudget) {
+        runs.deflated.clear();
+        runs.bytes = 0;
+    }
+    if (size <= kRepeatedBudget && runs.deflated.emplace(std::move(key), std::move(deflated)).second) runs.bytes += size;
+}
 
 // Appends numbers as PDF wants them: no exponent, at most `decimals` places, no trailing zeros.
 void appendNumber(std::string &out, double v, int decimals)
@@ -143,7 +211,9 @@ private:
     int beginObject(int number = 0);
     void endObject() { m_buf += "endobj\n"; }
     void stream(const std::string &data, const std::string &extra = {});
-    void stream(const char *data, size_t size, const std::string &extra);
+    // `runs`: where the data's runs begin, each up to the next, and whether it is written again
+    // and again; none: one run, written once.
+    void stream(const char *data, size_t size, const std::string &extra, const std::vector<std::pair<size_t, bool>> &runs = {});
     void flush(bool all);
 
     // Pages.
@@ -226,14 +296,21 @@ void TPdfWriterState::stream(const std::string &data, const std::string &extra)
     stream(data.data(), data.size(), extra);
 }
 
-void TPdfWriterState::stream(const char *data, size_t size, const std::string &extra)
+void TPdfWriterState::stream(const char *data, size_t size, const std::string &extra,
+                             const std::vector<std::pair<size_t, bool>> &runs)
 {
-    uLongf length = compressBound(uLong(size));
-    m_deflated.resize(length);
-    if (compress2(reinterpret_cast<Bytef *>(&m_deflated[0]), &length, reinterpret_cast<const Bytef *>(data),
-                  uLong(size), kDeflateLevel)
-        != Z_OK)
-        throw Exception(QStringLiteral("Erro ao gerar o PDF: falta memória para comprimir a página."));
+    m_deflated.assign("\x78\x5e", 2);    // deflate, 32 KB window, fast level
+    for (size_t i = 0, at = 0; at < size; ++i) {
+        const bool repeated = i < runs.size() && runs[i].second;
+        const size_t end = i + 1 < runs.size() ? std::min(size, std::max(at, runs[i + 1].first)) : size;
+        if (repeated && end - at >= kRepeatedMin) deflateRepeatedRun(data + at, end - at, m_deflated);
+        else deflateRun(data + at, end - at, m_deflated);
+        at = end;
+    }
+    m_deflated.append("\x03\x00", 2);    // an empty final block
+    const uLong sum = adler32_z(adler32(0, nullptr, 0), reinterpret_cast<const Bytef *>(data), size);
+    for (int shift : {24, 16, 8, 0}) m_deflated += char((sum >> shift) & 0xff);
+    const size_t length = m_deflated.size();
     m_buf += "<< /Length ";
     appendInt(m_buf, qint64(length));
     m_buf += " /Filter /FlateDecode";
@@ -553,7 +630,7 @@ int TPdfWriterState::image(int docImage)
         dict += " /Height ";
         appendInt(dict, alpha.height());
         dict += " /ColorSpace /DeviceGray /BitsPerComponent 8";
-        stream(mask, dict);
+        stream(mask.data(), mask.size(), dict, {{0, true}});
         extra = " /SMask ";
         appendInt(extra, maskObject);
         extra += " 0 R";
@@ -564,7 +641,7 @@ int TPdfWriterState::image(int docImage)
     dict += " /Height ";
     appendInt(dict, rgb.height());
     dict += " /ColorSpace /DeviceRGB /BitsPerComponent 8";
-    stream(pixels, dict + extra);
+    stream(pixels.data(), pixels.size(), dict + extra, {{0, true}});
     m_imageObjects.emplace(object, int(m_imageObjects.size()));
     return object;
 }
@@ -670,12 +747,20 @@ void TPdfWriterState::writeResources()
         // TrueType outlines as a CIDFontType2 subset; PostScript ones whole, as OpenType.
         const bool whole = f.IsWhole();
         m_openType = m_openType || whole;
-        const QByteArray program = f.Program();
+        std::vector<std::pair<size_t, QByteArray>> tables;
+        const QByteArray program = f.Program(&tables);
+        // Every table but a subset's outlines and their index is the face's own, the same in
+        // every document that embeds it.
+        std::vector<std::pair<size_t, bool>> runs{{0, false}};
+        for (const auto &[start, tag] : tables) {
+            const bool own = whole || (tag != "glyf" && tag != "loca");
+            if (own != runs.back().second) runs.emplace_back(start, own);
+        }
         const std::string name = f.FontName().toStdString();
         const int fontFile = beginObject();
         std::string length1 = whole ? " /Subtype /OpenType" : " /Length1 ";
         if (!whole) appendInt(length1, program.size());
-        stream(program.constData(), size_t(program.size()), length1);
+        stream(program.constData(), size_t(program.size()), length1, runs);
         const int descriptor = beginObject();
         m_buf += "<< /Type /FontDescriptor /FontName /" + name + ' ' + f.Descriptor().toStdString()
             + (whole ? " /FontFile3 " : " /FontFile2 ");
