@@ -5,12 +5,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
@@ -246,6 +249,8 @@ void BatchOutputs::Add(const QList<QPair<QString, QString>> &files)
         // The stop handlers walk m_files: it may not move under them.
         BlockStops block;
         add(files);
+        // Their folder is synced once, when all but the last are in place, and after the last.
+        for (size_t i = first; i + 1 < m_files.size(); ++i) m_files[i].syncLater = true;
     }
     if (const QString problem = Problem(); !problem.isEmpty()) throw Exception(problem);
     open(first);
@@ -272,6 +277,21 @@ void BatchOutputs::add(const QList<QPair<QString, QString>> &files)
             if (::stat(QFile::encodeName(base + suffix).constData(), &st) == 0) identities.emplace_back(identityOf(st), suffix);
         }
 
+    // Each folder's links resolved once; the files already in the set by key and by identity.
+    QHash<QString, QString> folderKeys;
+    auto keyOf = [&](const QString &folder) {
+        auto it = folderKeys.find(folder);
+        if (it == folderKeys.end()) it = folderKeys.insert(folder, QDir(folderKey(folder)).path());
+        return *it;
+    };
+    QHash<QString, size_t> byKey;
+    std::map<std::pair<dev_t, ino_t>, size_t> byIdentity;
+    auto remember = [&](const File &f, size_t i) {
+        byKey.insert(f.key, i);
+        if (f.start.exists) byIdentity.emplace(std::make_pair(f.start.device, f.start.inode), i);
+    };
+    for (size_t i = 0; i < m_files.size(); ++i) remember(m_files[i], i);
+
     for (const auto &[option, path] : files) {
         File f;
         f.option = option;
@@ -284,7 +304,8 @@ void BatchOutputs::add(const QList<QPair<QString, QString>> &files)
         struct stat st;
         if (f.folderFd >= 0 && !f.name.isEmpty() && ::fstatat(f.folderFd, f.targetName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
             f.start = identityOf(st);
-        const QString key = QDir(folderKey(f.folder)).filePath(f.name);
+        f.key = QDir(keyOf(f.folder)).filePath(f.name);
+        const QString &key = f.key;
 
         if (f.start.exists && S_ISLNK(st.st_mode)) {
             f.problem = QStringLiteral("--%1: %2 is a symbolic link (to %3); name the file itself: a link is never followed or replaced")
@@ -304,18 +325,18 @@ void BatchOutputs::add(const QList<QPair<QString, QString>> &files)
             f.problem = QStringLiteral("--%1: %2 is a folder; name a file in it").arg(option, quoted(path));
         if (f.problem.isEmpty() && f.start.exists && !f.start.regular)
             f.problem = QStringLiteral("--%1: %2 is not a regular file").arg(option, quoted(path));
-        for (const File &other : m_files) {
-            const bool sameName = QDir(folderKey(other.folder)).filePath(other.name) == key;
-            const bool sameInode = f.start.exists && other.start.exists && f.start.device == other.start.device
-                                && f.start.inode == other.start.inode;
-            if (f.problem.isEmpty() && (sameName || sameInode))
-                f.problem = QStringLiteral("--%1 and --%2 name the same file %3").arg(other.option, option, quoted(path));
+        if (f.problem.isEmpty()) {
+            auto other = byKey.find(key);
+            const auto sameInode = f.start.exists ? byIdentity.find({f.start.device, f.start.inode}) : byIdentity.end();
+            const File *same = other != byKey.end() ? &m_files[*other] : sameInode != byIdentity.end() ? &m_files[sameInode->second] : nullptr;
+            if (same) f.problem = QStringLiteral("--%1 and --%2 name the same file %3").arg(same->option, option, quoted(path));
         }
         const QString line = m_prefix + QStringLiteral("%1: ") + path + QStringLiteral(" (%2)\n");
         f.removedOlder = bytes(line.arg(QStringLiteral("removido"), QStringLiteral("de uma execução anterior")));
         f.removedOwn = bytes(line.arg(QStringLiteral("removido"), QStringLiteral("gravado por esta execução, que não terminou")));
         f.keptChanged = bytes(line.arg(QStringLiteral("mantido"), QStringLiteral("não é desta execução: apareceu ou mudou durante ela")));
         f.notRemoved = bytes(m_prefix + QStringLiteral("--%1: %2 could not be removed\n").arg(option, quoted(path)));
+        remember(f, m_files.size());
         m_files.push_back(std::move(f));
     }
 }
@@ -336,13 +357,13 @@ void BatchOutputs::say(const QString &text) const { writeAll(bytes(m_prefix + te
 
 // Leftovers of runs at this path: a run holds its lock file locked until it ends, and makes it
 // before its scratch file; a tag whose lock is free, or gone, belongs to no running run.
-void BatchOutputs::sweep(File &f)
+void BatchOutputs::sweep(File &f, const QStringList &folderEntries)
 {
     const QString prefix = QLatin1Char('.') + f.name + QLatin1Char('.');
     // Compared as text: a name may hold the wildcards of a name filter.
-    const QStringList entries = QDir(f.folder)
-                                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
-                                    .filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(prefix)));
+    QStringList entries;
+    for (const QString &entry : folderEntries)
+        if (entry.startsWith(prefix)) entries << entry;
     QStringList tags;
     for (const QString &entry : entries) {
         const QRegularExpressionMatch m = leftoverName().match(entry.mid(prefix.size()));
@@ -376,6 +397,8 @@ void BatchOutputs::open(size_t first)
         std::vector<File> *files;
         ~Arm() { arm(files); }
     } armed{&m_files};
+    // Each folder listed once: a set of statements has hundreds of files in one.
+    QHash<QString, QStringList> listed;
     for (size_t i = first; i < m_files.size(); ++i) {
         File &f = m_files[i];
         const QFileInfo folder(f.folder);
@@ -383,7 +406,10 @@ void BatchOutputs::open(size_t first)
             throw Exception(QStringLiteral("--%1: folder %2 does not exist (for %3)").arg(f.option, quoted(QFileInfo(f.given).path()), quoted(f.given)));
         if (!folder.isDir() || f.folderFd < 0)
             throw Exception(QStringLiteral("--%1: %2 is not a folder (for %3)").arg(f.option, quoted(QFileInfo(f.given).path()), quoted(f.given)));
-        sweep(f);
+        auto entries = listed.find(f.folder);
+        if (entries == listed.end())
+            entries = listed.insert(f.folder, QDir(f.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        sweep(f, *entries);
         // Hidden, and not ending in the target's extension: no reader takes it for an output.
         for (int attempt = 0;; ++attempt) {
             if (attempt == 100)
@@ -424,16 +450,42 @@ void BatchOutputs::open(size_t first)
     }
 }
 
-QString BatchOutputs::Scratch(const QString &option) const
+const BatchOutputs::File *BatchOutputs::find(const QString &option) const
 {
     for (const File &f : m_files)
-        if (f.option == option) return f.scratch;
-    return {};
+        if (f.option == option) return &f;
+    return nullptr;
+}
+
+QString BatchOutputs::Scratch(const QString &option) const
+{
+    const File *f = find(option);
+    return f ? f->scratch : QString();
+}
+
+std::unique_ptr<QFile> BatchOutputs::OpenScratch(const QString &option) const
+{
+    const File *f = find(option);
+    const int fd = f && f->folderFd >= 0 ? ::openat(f->folderFd, f->scratchName.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC) : -1;
+    auto file = std::make_unique<QFile>();
+    if (fd < 0 || !file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        const int error = fd < 0 ? errno : 0;
+        if (fd >= 0) ::close(fd);
+        throw Exception(QStringLiteral("--%1: %2 cannot be written: %3")
+                            .arg(option, f ? quoted(f->given) : QString(), error ? errorText(error) : file->errorString()));
+    }
+    return file;
 }
 
 void BatchOutputs::Commit()
 {
     const mode_t newMode = newFileMode();
+    auto sync = [](const File &f) {
+        if (::fsync(f.folderFd) != 0)
+            throw Exception(QStringLiteral("--%1: folder %2 cannot be synced after %3 was put in place: %4")
+                                .arg(f.option, quoted(QFileInfo(f.given).path()), quoted(f.given), errorText(errno)));
+    };
+    std::vector<const File *> unsynced;     // put in place, their folders not yet synced
     for (File &f : m_files) {
         // The new file gets the old one's permissions, or those of any new file of this process.
         struct stat old;
@@ -444,6 +496,16 @@ void BatchOutputs::Commit()
         int error = fd < 0 ? errno : 0;
         if (fd >= 0 && ::fsync(fd) != 0) error = errno;
         if (fd >= 0) ::close(fd);
+        if (error == 0 && !f.syncLater) {
+            // What went in place before it is on disk before it is.
+            std::vector<int> synced;
+            for (const File *earlier : unsynced)
+                if (std::find(synced.begin(), synced.end(), earlier->folderFd) == synced.end()) {
+                    sync(*earlier);
+                    synced.push_back(earlier->folderFd);
+                }
+            unsynced.clear();
+        }
         bool replaced = false, seenAtStart = false;
         if (error == 0) {
             BlockStops block;
@@ -463,9 +525,8 @@ void BatchOutputs::Commit()
         if (error != 0)
             throw Exception(QStringLiteral("--%1: the new file cannot be put in place at %2: %3").arg(f.option, quoted(f.given), errorText(error)));
         // The rename itself on disk.
-        if (::fsync(f.folderFd) != 0)
-            throw Exception(QStringLiteral("--%1: folder %2 cannot be synced after %3 was put in place: %4")
-                                .arg(f.option, quoted(QFileInfo(f.given).path()), quoted(f.given), errorText(errno)));
+        if (f.syncLater) unsynced.push_back(&f);
+        else sync(f);
         if (!replaced) say(QStringLiteral("gravado: %1").arg(f.given));
         else if (seenAtStart) say(QStringLiteral("substituído: %1 (de uma execução anterior)").arg(f.given));
         else say(QStringLiteral("substituído: %1 (apareceu durante esta execução)").arg(f.given));

@@ -6,18 +6,21 @@
 // - the database and its -wal, -shm and -journal files are refused, by name and by identity;
 // - each file is written to a scratch file beside its target (".july.pdf.Ab12Cd.part"), locked
 //   through a lock file of the same run (".july.pdf.Ab12Cd.lock"), and renamed into place only
-//   when the whole run has succeeded; the folder is synced after each rename;
+//   when the whole run has succeeded; the folder is synced after each rename, but among the
+//   files one Add names, only before the last of them (their index) and after it;
 // - a run that fails, or is stopped by a signal, removes its scratch files, and at its paths
 //   only the files it saw there at its start (same device, inode, size and modification time);
 // - scratch files of runs that no longer hold their lock (killed) are removed by the next run
 //   that writes the same path.
 // Every older file removed or replaced, every file written and every leftover removed is said
 // on standard error, one line each.
+#include <QFile>
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QStringList>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -45,6 +48,9 @@ public:
     void Add(const QList<QPair<QString, QString>> &files);
     // The scratch file the output of `option` is written to.
     QString Scratch(const QString &option) const;
+    // That scratch file, opened to be written from its start, never through a link put in its
+    // place. Raises Exception naming the option's file.
+    std::unique_ptr<QFile> OpenScratch(const QString &option) const;
     // Puts every scratch file in place. Raises Exception when one cannot be moved (Discard then
     // removes those already in place too).
     void Commit();
@@ -69,6 +75,7 @@ public:
         QString given;      // as named on the command line
         QString folder;     // absolute
         QString name;       // the last part of the path, never followed
+        QString key;        // the path with its folder's links resolved: one target, one key
         QString problem;    // why it cannot be an output; such a path is never touched
         Identity start;     // what stood at the path when the run started
         QString scratch;    // full paths
@@ -76,6 +83,7 @@ public:
         int folderFd = -1;
         int lockFd = -1;
         bool committed = false;
+        bool syncLater = false;     // the folder is synced after a later file's rename
         Identity written;   // the file this run put in place
         std::string scratchName, lockName, targetName;
         std::string removedOlder, removedOwn, keptChanged, notRemoved;
@@ -84,7 +92,8 @@ public:
 private:
     void add(const QList<QPair<QString, QString>> &files);
     void open(size_t first);
-    void sweep(File &f);
+    void sweep(File &f, const QStringList &entries);
+    const File *find(const QString &option) const;
     void say(const QString &text) const;
     std::vector<File> m_files;
     QString m_prefix;

@@ -95,10 +95,14 @@ void PerAgentStatements::Write(TF_RComissoesFaturamentoLiquidacao &form, BatchOu
     for (qint64 agent : agents) {
         const QString name = FileName(agent);
         if (progress) progress(QStringLiteral("Gravando os extratos por agente: %1 de %2").arg(++done).arg(agents.size()));
-        const QString scratch = outputs.Scratch(kOption + QLatin1Char(' ') + name);
+        const QString option = kOption + QLatin1Char(' ') + name;
+        const QString scratch = outputs.Scratch(option);
         form.MostraAgente(agent);
         try {
-            form.ppRelatorio.PrintToPdf(scratch);
+            // Straight into the scratch file: the set is put in place whole, or not at all.
+            const std::unique_ptr<QFile> file = outputs.OpenScratch(option);
+            form.ppRelatorio.PrintToPdf(*file);
+            if (!file->flush()) throw Exception(file->errorString());
         } catch (const Exception &e) {
             throw Exception(QStringLiteral("--per-agent: %1 cannot be written: %2").arg(quoted(dir.filePath(name)), e.Message()));
         }

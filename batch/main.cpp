@@ -242,7 +242,9 @@ public:
         // The PDF is written from the same generation of the pages that the CSV is read from.
         if (!m_o.pdf.isEmpty()) {
             try {
-                m_form->ppRelatorio.PrintToPdf(m_outputs.Scratch(QStringLiteral("pdf")));
+                const std::unique_ptr<QFile> file = m_outputs.OpenScratch(QStringLiteral("pdf"));
+                m_form->ppRelatorio.PrintToPdf(*file);
+                if (!file->flush()) throw Exception(file->errorString());
             } catch (const Exception &e) {
                 throw Exception(QStringLiteral("--pdf: %1 cannot be written: %2").arg(quoted(m_o.pdf), e.Message()));
             }

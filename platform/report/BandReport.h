@@ -8,6 +8,8 @@
 
 #include <QString>
 
+class QIODevice;
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -92,6 +94,8 @@ public:
     bool OffersPrintToFile() const;
     // Writes the report to a PDF file; the file appears complete or not at all.
     void PrintToPdf(const QString &fileName);
+    // Writes the report as a PDF to an open device: a file its caller puts in place itself.
+    void PrintToPdf(QIODevice &device);
 
     // How "Screen" output is shown (the module's preview window installs itself here).
     using ScreenHandler = std::function<void(TReport *)>;

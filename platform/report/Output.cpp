@@ -174,6 +174,16 @@ void TReport::PrintToPdf(const QString &fileName)
     writePdf(fileName, 0, -1);
 }
 
+void TReport::PrintToPdf(QIODevice &device)
+{
+    if (m_parent) return m_parent->PrintToPdf(device);
+    TWaitCursor wait;
+    Generate();
+    TPdfInfo info;
+    info.creator = QStringLiteral("Velmora");
+    TPdfOutput::Write(*m_document, device, info);
+}
+
 void TReport::writePdf(const QString &fileName, int firstPage, int lastPage)
 {
     const TReportDocument &doc = *m_document;

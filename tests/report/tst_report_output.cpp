@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,6 +67,48 @@ QList<PdfPage> pdfWords(const QString &file)
         pages << out;
     }
     return pages;
+}
+
+// The streams of a PDF, inflated (zlib checks each one's sum), in file order; the Length1 of a
+// font program beside it. Empty when a stream does not inflate.
+struct PdfStream {
+    QByteArray dictionary, data;
+};
+QList<PdfStream> pdfStreams(const QString &file, bool *allInflate)
+{
+    QFile f(file);
+    *allInflate = f.open(QIODevice::ReadOnly);
+    const QByteArray pdf = f.readAll();
+    static const QRegularExpression head("<<([^>]*?/Length (\\d+)[^>]*?)>>\nstream\n");
+    QList<PdfStream> out;
+    for (auto it = head.globalMatch(QString::fromLatin1(pdf)); it.hasNext();) {
+        const auto m = it.next();
+        const QByteArray deflated = pdf.mid(m.capturedEnd(), m.captured(2).toInt());
+        // qUncompress takes the size first; it grows the buffer past a short guess.
+        QByteArray sized(4, '\0');
+        const quint32 guess = quint32(deflated.size()) * 8 + 64;
+        for (int i = 0; i < 4; ++i) sized[i] = char(guess >> (24 - 8 * i));
+        const QByteArray data = qUncompress(sized + deflated);
+        if (data.isEmpty() && !deflated.isEmpty()) *allInflate = false;
+        out << PdfStream{m.captured(1).toLatin1(), data};
+    }
+    return out;
+}
+
+// Whether a TrueType program's tables lie inside it and sum as its directory says.
+bool sfntHoldsTogether(const QByteArray &font)
+{
+    auto u32 = [&](int at) { return at + 4 <= font.size() ? qFromBigEndian<quint32>(font.constData() + at) : 0u; };
+    if (font.size() < 12) return false;
+    const int tables = qFromBigEndian<quint16>(font.constData() + 4);
+    for (int i = 0; i < tables; ++i) {
+        const quint32 sum = u32(12 + 16 * i + 4), offset = u32(12 + 16 * i + 8), length = u32(12 + 16 * i + 12);
+        if (offset + length > quint32(font.size())) return false;
+        quint32 actual = 0;
+        for (quint32 at = offset; at < offset + ((length + 3) & ~3u); at += 4) actual += u32(int(at));
+        if (font.mid(12 + 16 * i, 4) != "head" && actual != sum) return false;
+    }
+    return true;
 }
 }
 
@@ -408,6 +451,50 @@ private slots:
 
     // The writer on its own: a document without pages (one blank page: readers refuse none)
     // and texts that print nothing still make a PDF that readers open.
+    // Documents written one after another by one process share the deflated form of what they
+    // repeat (a face's own tables, a logo): every stream still inflates to what it holds, the
+    // same document twice gives the same bytes, and another's subset of the same face holds
+    // together and prints.
+    void pdfStreamsAcrossDocuments()
+    {
+        QTemporaryDir dir;
+        QImage logo(120, 60, QImage::Format_RGB32);
+        for (int y = 0; y < logo.height(); ++y)
+            for (int x = 0; x < logo.width(); ++x) logo.setPixel(x, y, qRgb(x * 2, y * 4, (x * y) % 256));
+        auto write = [&](const QString &name, const QString &words) {
+            SampleReport s;
+            s.report.Header()->AddLabel("words", words, 0, 5, 60, 4, TRFont::Make(9));
+            auto *shown = s.report.Header()->Add<TRImage>("logo");
+            shown->SetPicture(logo);
+            shown->SetBounds(40, 0, 20, 9);
+            s.addGroup("A", 3);
+            const QString path = dir.filePath(name);
+            s.report.PrintToPdf(path);
+            return path;
+        };
+        const QString first = write("first.pdf", QString::fromUtf8("Ação nº 7")), again = write("again.pdf", QString::fromUtf8("Ação nº 7")),
+                      other = write("other.pdf", QString::fromUtf8("Índio Ülker wxyz QJ"));
+        QList<QList<PdfStream>> streams;
+        for (const QString &path : {first, again, other}) {
+            bool inflate = false;
+            streams << pdfStreams(path, &inflate);
+            QVERIFY2(inflate, qPrintable(path));
+            QString errors;
+            run("pdftoppm", {"-r", "40", "-png", path, dir.filePath("p")}, &errors);
+            QVERIFY2(errors.isEmpty(), qPrintable(errors));
+        }
+        QCOMPARE(streams[1].size(), streams[0].size());
+        for (int i = 0; i < streams[0].size(); ++i) QCOMPARE(streams[1][i].data, streams[0][i].data);
+        int programs = 0;
+        for (const PdfStream &st : streams[2])
+            if (st.dictionary.contains("/Length1")) {
+                ++programs;
+                QVERIFY(sfntHoldsTogether(st.data));
+            }
+        QVERIFY(programs > 0);
+        QVERIFY(run("pdftotext", {other, "-"}).contains(QString::fromUtf8("Índio Ülker wxyz QJ")));
+    }
+
     void pdfWithoutPagesOrText()
     {
         QBuffer empty;
