@@ -22,14 +22,29 @@ QString quoted(const QString &path) { return QLatin1Char('\'') + path + QLatin1C
 
 const QString kOption = QStringLiteral("per-agent");
 
-QString sha256(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) throw Exception(f.errorString());
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&f)) throw Exception(f.errorString());
-    return QString::fromLatin1(hash.result().toHex());
-}
+// Writes to a file and hashes what it writes: the index's digest without reading the file back.
+class HashingWriter : public QIODevice {
+public:
+    explicit HashingWriter(QFile &file) : m_file(file) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+    QString Digest() const { return QString::fromLatin1(m_hash.result().toHex()); }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        const qint64 written = m_file.write(data, size);
+        if (written != size) {
+            setErrorString(m_file.errorString());
+            return -1;
+        }
+        m_hash.addData(QByteArrayView(data, size));
+        return written;
+    }
+
+private:
+    QFile &m_file;
+    QCryptographicHash m_hash{QCryptographicHash::Sha256};
+};
 
 } // namespace
 
@@ -96,19 +111,21 @@ void PerAgentStatements::Write(TF_RComissoesFaturamentoLiquidacao &form, BatchOu
         const QString name = FileName(agent);
         if (progress) progress(QStringLiteral("Gravando os extratos por agente: %1 de %2").arg(++done).arg(agents.size()));
         const QString option = kOption + QLatin1Char(' ') + name;
-        const QString scratch = outputs.Scratch(option);
         form.MostraAgente(agent);
+        QString digest;
         try {
             // Straight into the scratch file: the set is put in place whole, or not at all.
             const std::unique_ptr<QFile> file = outputs.OpenScratch(option);
-            form.ppRelatorio.PrintToPdf(*file);
+            HashingWriter writer(*file);
+            form.ppRelatorio.PrintToPdf(writer);
             if (!file->flush()) throw Exception(file->errorString());
+            digest = writer.Digest();
         } catch (const Exception &e) {
             throw Exception(QStringLiteral("--per-agent: %1 cannot be written: %2").arg(quoted(dir.filePath(name)), e.Message()));
         }
         index += CsvFields::Line({QString::number(agent), form.lblRep->text(), name,
                                   QString::number(form.ppRelatorio.Document()->PageCount()), total("ppDBCalc27"),
-                                  total("ppDBCalcTotalRecebido"), total("ppDBCalcTotalComissao"), sha256(scratch)});
+                                  total("ppDBCalcTotalRecebido"), total("ppDBCalcTotalComissao"), digest});
     }
     QFile f(outputs.Scratch(kOption + QLatin1Char(' ') + IndexName()));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(index) != index.size() || !f.flush())

@@ -749,12 +749,15 @@ void TPdfWriterState::writeResources()
         m_openType = m_openType || whole;
         std::vector<std::pair<size_t, QByteArray>> tables;
         const QByteArray program = f.Program(&tables);
-        // Every table but a subset's outlines and their index is the face's own, the same in
-        // every document that embeds it.
+        // After the directory, runs of the face's own tables, the same in every document that
+        // embeds it, and a subset's outlines and their index, each the same in documents that
+        // use the same glyphs.
         std::vector<std::pair<size_t, bool>> runs{{0, false}};
+        bool ownRun = false;
         for (const auto &[start, tag] : tables) {
             const bool own = whole || (tag != "glyf" && tag != "loca");
-            if (own != runs.back().second) runs.emplace_back(start, own);
+            if (!own || !ownRun) runs.emplace_back(start, true);
+            ownRun = own;
         }
         const std::string name = f.FontName().toStdString();
         const int fontFile = beginObject();

@@ -177,16 +177,21 @@ TF_RComissoesFaturamentoLiquidacao::TF_RComissoesFaturamentoLiquidacao(QWidget *
     ppGroupFooterBand2 = m_design.Band(QStringLiteral("ppGroupFooterBand2"));
     // The logo is the connection's current company's, read once per run for every page.
     ppRelatorio.BeforePrint = [this] {
-        m_logo = LogotipoEmpresa();
-        // The footer's user box shows who ran the report: the connected database user.
-        TQuery user;
-        user.SetDatabaseName(QLatin1String(kAlias));
-        user.SetSQL({QStringLiteral("SELECT USER FROM DUAL")});
-        user.Open();
-        m_design.Get<TRLabel>(QStringLiteral("ppDBText19"))->SetCaption(user.Fields(0).AsString());
+        // The statements per agent of one run read them once: one snapshot, one company.
+        if (!m_porAgente || !m_lidoNaExecucao) {
+            m_logo = LogotipoEmpresa();
+            // The footer's user box shows who ran the report: the connected database user.
+            TQuery user;
+            user.SetDatabaseName(QLatin1String(kAlias));
+            user.SetSQL({QStringLiteral("SELECT USER FROM DUAL")});
+            user.Open();
+            m_usuario = user.Fields(0).AsString();
+            m_lidoNaExecucao = true;
+        }
+        m_design.Get<TRLabel>(QStringLiteral("ppDBText19"))->SetCaption(m_usuario);
         // A PDF of the run names the report, who ran it, the company and the period.
         ppRelatorio.SetDocumentInfo({QStringLiteral("VEN111 - ") + m_design.Get<TRLabel>(QStringLiteral("ppLabel2"))->Caption(),
-                                     user.Fields(0).AsString(),
+                                     m_usuario,
                                      cmbEmpresa->currentText() + QStringLiteral(" - ") + edtDataFatIni->displayText()
                                          + QStringLiteral(" a ") + edtDataFatFim->displayText()});
     };
@@ -398,6 +403,7 @@ void TF_RComissoesFaturamentoLiquidacao::PreparaRelatorio()
     QResumo->Params().AssignValues(p);
     Q_RelatorioAgentes->Close();
     if (m_porAgente) Q_RelatorioAgentes->Params().AssignValues(p);
+    m_lidoNaExecucao = false;
     {
         TWaitCursor wait;
         Ven111Queries::AbreRelatorio(*Q_Relatorio, *QResumo, m_porAgente ? Q_RelatorioAgentes : nullptr);

@@ -116,6 +116,8 @@ private:
     TRLabel *ppVariableAliquotaComissaoGeral = nullptr;
     TReportBand *ppGroupFooterBand2 = nullptr;
     std::unique_ptr<QImage> m_logo;
+    QString m_usuario;                      // the connected database user, for the footer
+    bool m_lidoNaExecucao = false;          // logo and user read for the prepared run
     // The summary on the lines that carry it (PreparaPorAgente), in print order.
     void mostraResumo(TQueryPipeline &linhas, const std::vector<int> &comResumo);
 
