@@ -51,6 +51,13 @@ ReportCsv::ReportCsv(TF_RComissoesFaturamentoLiquidacao *form) : m_form(form)
     d.Band(QStringLiteral("ppSummaryBand2"))->AfterPrint = [this] { grandTotal(); };
 }
 
+void ReportCsv::Unbind()
+{
+    const auto &d = m_form->Design();
+    for (const char *band : {"ppDetailBand1", "ppGroupFooterBand2", "ppGroupFooterBand1", "ppDetailBand2", "ppSummaryBand2"})
+        d.Band(QLatin1String(band))->AfterPrint = nullptr;
+}
+
 QString ReportCsv::calc(const char *name, int decimals) const
 {
     return m_form->Design().Get<TRDBCalc>(QLatin1String(name))->DecimalValue().ToText(decimals);

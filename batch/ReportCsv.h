@@ -25,6 +25,8 @@ public:
 
     // The records of the last run, in the order of the CSV.
     QByteArray Csv() const;
+    // Lets go of the bands: later runs of the report (the statements per agent) are not its.
+    void Unbind();
 
     // Called once per detail row printed (progress).
     std::function<void(int row)> OnDetail;

@@ -257,8 +257,8 @@ public:
             workbook.reset();   // the bands' own handlers again: the statements per agent print anew
         }
         if (!m_o.explain.isEmpty()) writeExplain();
-        // Taken before the statements per agent, whose pages the CSV's handlers see too.
         const QByteArray out = csv.Csv();
+        csv.Unbind();
         if (m_perAgent) m_perAgent->Write(*m_form, m_outputs, [this](const QString &text) { m_progress.Show(text); });
         endSnapshot();
         m_progress.Clear();

@@ -419,6 +419,17 @@ void TF_RComissoesFaturamentoLiquidacao::PreparaRelatorio()
                 m_linhasPorAgente[valor(ppBDERelatorioAgentes, "CODIGO_REPRESENTANTE").toLongLong()].first.push_back(row);
             }
             for (auto &[agente, linhas] : m_linhasPorAgente) linhas.second = linhasComResumo(ppBDERelatorioAgentes, linhas.first);
+            // Each statement's header names its agent as the agent box would, all read at once.
+            TQuery agentes;
+            agentes.SetDatabaseName(QLatin1String(kAlias));
+            agentes.SetSQL(Ven111Queries::AgentesCheck());
+            const QVariant empresa = CodigoEmpresa();
+            if (empresa.isNull()) agentes.ParamByName(QStringLiteral("codigo_empresa")).Clear();
+            else agentes.ParamByName(QStringLiteral("codigo_empresa")).SetAsFloat(empresa.toDouble());
+            agentes.Open();
+            m_nomesAgentes.clear();
+            for (; !agentes.Eof(); agentes.Next())
+                m_nomesAgentes.emplace(agentes.Fields(0).AsInteger(), agentes.Fields(1).AsString());
         }
     }
     if (Q_Relatorio->IsEmpty()) {
@@ -457,7 +468,8 @@ void TF_RComissoesFaturamentoLiquidacao::MostraAgente(qint64 codigo)
     mostraResumo(ppBDERelatorioAgentes, linhas.second);
     // The header names the agent as the screen does once its code is typed.
     edtRep->setValue(double(codigo));
-    edtRepExit(edtRep);
+    if (const auto nome = m_nomesAgentes.find(codigo); nome != m_nomesAgentes.end()) lblRep->setText(nome->second);
+    else edtRepExit(edtRep);
 }
 
 void TF_RComissoesFaturamentoLiquidacao::B_VisualizaClick(QObject *Sender)

@@ -128,6 +128,7 @@ private:
     // With PreparaPorAgente: each agent's rows of Q_RelatorioAgentes in print order, and those of
     // them that carry the agent's summary, one per price-table number.
     std::map<qint64, std::pair<std::vector<int>, std::vector<int>>> m_linhasPorAgente;
+    std::map<qint64, QString> m_nomesAgentes;   // as the agent box names them (AgenteCheck)
     TDecimal m_aliquotaGeral;
     QString m_caption;
 };

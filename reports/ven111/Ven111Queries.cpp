@@ -297,6 +297,26 @@ QStringList explica(Escopo escopo)
     return sql;
 }
 
+// AgenteCheck's condition on an order (PED): its agent is a member of one of the user's
+// teams, or the order is of one of them.
+QStringList pedidoDeAgenteVisivel()
+{
+    return {"   AND EXISTS (SELECT 1",
+            "                 FROM NORDA_VEN.EQUIPE_VENDA_MEMBRO  EM,",
+            "                      NORDA_VEN.EQUIPE_VENDA_USUARIO EU,",
+            "                      NORDA_VEN.EQUIPE_VENDA EV",
+            "                WHERE EM.ID_EQUIPE_VENDA = EU.ID_EQUIPE_VENDA",
+            "                  AND EM.ID_EQUIPE_VENDA = EV.ID_EQUIPE_VENDA",
+            "                  AND EU.ID_EQUIPE_VENDA = EV.ID_EQUIPE_VENDA",
+            "                  AND EM.CODIGO_REPRESENTANTE = PED.CODIGO_REPRESENTANTE",
+            "                  AND EU.USERNAME = USER",
+            "               UNION ALL",
+            "               SELECT 1",
+            "                 FROM NORDA_VEN.EQUIPE_VENDA_USUARIO EU",
+            "                WHERE EU.ID_EQUIPE_VENDA = PED.ID_EQUIPE_VENDA",
+            "                  AND EU.USERNAME = USER)"};
+}
+
 } // namespace
 
 namespace Ven111Queries {
@@ -384,29 +404,27 @@ QStringList EquipeLookup()
 
 QStringList AgenteCheck()
 {
-    return {"SELECT /*PRG# 344*/ DISTINCT PED.CODIGO_REPRESENTANTE \"Agente\",",
-            "       REP.razao_social \"Descrição\",",
-            "       PED.SEQUENCIAL_ROMANEIO \"Romaneio\",",
-            "       PED.SEQUENCIAL_PEDIDO \"Pedido\"",
-            "  FROM NORDA_VEN.PEDIDO PED, NORDA_FIN.REPRESENTANTE REP",
-            " WHERE PED.CODIGO_REPRESENTANTE = REP.CODIGO_REPRESENTANTE",
-            "   AND REP.CODIGO_REPRESENTANTE = :codigo_representante",
-            "   AND PED.CODIGO_EMPRESA = :codigo_empresa",
-            "   AND EXISTS (SELECT 1",
-            "                 FROM NORDA_VEN.EQUIPE_VENDA_MEMBRO  EM,",
-            "                      NORDA_VEN.EQUIPE_VENDA_USUARIO EU,",
-            "                      NORDA_VEN.EQUIPE_VENDA EV",
-            "                WHERE EM.ID_EQUIPE_VENDA = EU.ID_EQUIPE_VENDA",
-            "                  AND EM.ID_EQUIPE_VENDA = EV.ID_EQUIPE_VENDA",
-            "                  AND EU.ID_EQUIPE_VENDA = EV.ID_EQUIPE_VENDA",
-            "                  AND EM.CODIGO_REPRESENTANTE = PED.CODIGO_REPRESENTANTE",
-            "                  AND EU.USERNAME = USER",
-            "               UNION ALL",
-            "               SELECT 1",
-            "                 FROM NORDA_VEN.EQUIPE_VENDA_USUARIO EU",
-            "                WHERE EU.ID_EQUIPE_VENDA = PED.ID_EQUIPE_VENDA",
-            "                  AND EU.USERNAME = USER)",
-            " ORDER BY PED.SEQUENCIAL_PEDIDO DESC"};
+    QStringList sql{"SELECT /*PRG# 344*/ DISTINCT PED.CODIGO_REPRESENTANTE \"Agente\",",
+                    "       REP.razao_social \"Descrição\",",
+                    "       PED.SEQUENCIAL_ROMANEIO \"Romaneio\",",
+                    "       PED.SEQUENCIAL_PEDIDO \"Pedido\"",
+                    "  FROM NORDA_VEN.PEDIDO PED, NORDA_FIN.REPRESENTANTE REP",
+                    " WHERE PED.CODIGO_REPRESENTANTE = REP.CODIGO_REPRESENTANTE",
+                    "   AND REP.CODIGO_REPRESENTANTE = :codigo_representante",
+                    "   AND PED.CODIGO_EMPRESA = :codigo_empresa"};
+    sql << pedidoDeAgenteVisivel() << " ORDER BY PED.SEQUENCIAL_PEDIDO DESC";
+    return sql;
+}
+
+QStringList AgentesCheck()
+{
+    QStringList sql{"SELECT DISTINCT PED.CODIGO_REPRESENTANTE \"Agente\",",
+                    "       REP.razao_social \"Descrição\"",
+                    "  FROM NORDA_VEN.PEDIDO PED, NORDA_FIN.REPRESENTANTE REP",
+                    " WHERE PED.CODIGO_REPRESENTANTE = REP.CODIGO_REPRESENTANTE",
+                    "   AND PED.CODIGO_EMPRESA = :codigo_empresa"};
+    sql << pedidoDeAgenteVisivel();
+    return sql;
 }
 
 }

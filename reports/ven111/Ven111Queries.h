@@ -40,4 +40,6 @@ QStringList ExplicaTudo();    // the whole run, in the report's order
 QStringList AgenteLookup(bool filterTeams); // handed to the lookup dialog; result column 1 = agent code
 QStringList EquipeLookup();                 // handed to the lookup dialog; result column 1 = team code
 QStringList AgenteCheck();                  // :codigo_representante, :codigo_empresa
+// AgenteCheck for every agent at once (:codigo_empresa): each agent it finds, and his name.
+QStringList AgentesCheck();
 }

@@ -228,6 +228,29 @@ void ReportStatementsTest::lookupsAndAgentCheck()
     check.ParamByName("codigo_representante").SetAsFloat(8);   // agent of no team of ANA's
     check.Open();
     QVERIFY(check.IsEmpty());
+
+    // Every agent at once: the agents the check finds, each with the name it gives, in both companies.
+    for (int company : {1, 2}) {
+        TQuery all;
+        all.SetSQL(Ven111Queries::AgentesCheck());
+        all.ParamByName("codigo_empresa").SetAsFloat(company);
+        all.Open();
+        std::map<qint64, QString> named;
+        for (; !all.Eof(); all.Next()) QVERIFY(named.emplace(all.Fields(0).AsInteger(), all.Fields(1).AsString()).second);
+        int found = 0;
+        for (qint64 agent = 1; agent <= 12; ++agent) {
+            check.ParamByName("codigo_representante").SetAsFloat(double(agent));
+            check.ParamByName("codigo_empresa").SetAsFloat(company);
+            check.Open();
+            const auto it = named.find(agent);
+            QCOMPARE(it != named.end(), !check.IsEmpty());
+            if (check.IsEmpty()) continue;
+            QCOMPARE(it->second, check.FieldByName(QString::fromUtf8("Descrição")).AsString());
+            ++found;
+        }
+        QCOMPARE(int(named.size()), found);
+        if (company == 1) QVERIFY(found >= 3 && !named.count(8));
+    }
 }
 
 QTEST_MAIN(ReportStatementsTest)
