@@ -200,8 +200,8 @@ TF_RComissoesFaturamentoLiquidacao::TF_RComissoesFaturamentoLiquidacao(QWidget *
     m_design.Band(QStringLiteral("ppSummaryBand2"))->BeforePrint = [this] { ppSummaryBand2BeforePrint(); };
     // The lines a user can open in the preview: a detail row, a summary row, the grand total.
     // Subtotals and headers stand for nothing.
-    m_design.Band(QStringLiteral("ppDetailBand1"))->Tag = [this] { return Ven111Detalhe::Detalhe(ppBDERelatorio); };
-    m_design.Band(QStringLiteral("ppDetailBand2"))->Tag = [this] { return Ven111Detalhe::Resumo(ppBDEPipelineResumo); };
+    m_design.Band(QStringLiteral("ppDetailBand1"))->Tag = [this] { return Ven111Detalhe::Detalhe(ppLinhasRelatorio); };
+    m_design.Band(QStringLiteral("ppDetailBand2"))->Tag = [this] { return Ven111Detalhe::Resumo(ppLinhasResumo); };
     m_design.Band(QStringLiteral("ppSummaryBand2"))->Tag = [] { return Ven111Detalhe::TotalGeral(); };
 
     // The print button runs the same handler; the sender tells them apart.

@@ -269,6 +269,13 @@ void BatchPerAgentTest::statementsAreTheAgentRuns()
     const Result full = launch(QStringList{"--database", path, "--output", fullCsv, "--pdf", fullPdf, "--per-agent", folder} + filters);
     QVERIFY2(full.status == 0, qPrintable(full.errors));
 
+    // The full report of a run with statements per agent is the one a run without them writes.
+    const QString plainCsv = out.filePath(QStringLiteral("plain.csv")), plainPdf = out.filePath(QStringLiteral("plain.pdf"));
+    const Result plain = launch(QStringList{"--database", path, "--output", plainCsv, "--pdf", plainPdf} + filters);
+    QVERIFY2(plain.status == 0, qPrintable(plain.errors));
+    QCOMPARE(fileBytes(fullCsv), fileBytes(plainCsv));
+    QCOMPARE(pages(fullPdf), pages(plainPdf));
+
     const QString from = filters.at(filters.indexOf("--from") + 1), to = filters.at(filters.indexOf("--to") + 1);
     const QString indexName = QStringLiteral("VEN111_%1_%2_index.csv").arg(from, to);
     const QList<QStringList> index = csvRows(QDir(folder).filePath(indexName));
