@@ -29,15 +29,21 @@ lxw_datetime toLxw(const QDate &d, const QTime &t)
 
 QString libraryError(lxw_error err) { return QString::fromUtf8(XlsxWriter().lxw_strerror(err)); }
 
-// The file a save replaces: a regular file (a link is followed to its file) or a new one.
+QString symbolicLink(const QString &fileName)
+{
+    return QStringLiteral("\"%1\" é um link simbólico: escolha o próprio arquivo (um link não é seguido nem substituído).").arg(fileName);
+}
+
+// The file a save replaces: a regular file or a new one. A link is refused: the named path is
+// the output, and the file a link points to is not this one's to change.
 QFileInfo checkedTarget(const QString &fileName)
 {
     QFileInfo target(fileName);
+    if (!fileName.isEmpty() && target.isSymLink()) throw Exception(symbolicLink(fileName));
     if (fileName.isEmpty() || target.isDir())
         throw Exception(QStringLiteral("Nome de arquivo inválido: \"%1\"").arg(fileName));
     if (target.exists() && !target.isFile())
         throw Exception(QStringLiteral("\"%1\" não é um arquivo comum.").arg(fileName));
-    if (target.isSymLink()) target = QFileInfo(target.canonicalFilePath());
     if (target.exists() && !target.isWritable())
         throw Exception(QStringLiteral("O arquivo \"%1\" não pode ser alterado.").arg(fileName));
     return target;

@@ -166,6 +166,13 @@ void TReport::PrintToPrinter(QPrinter &printer)
         throw Exception(QStringLiteral("A impressão não foi concluída."));
 }
 
+namespace {
+QString symbolicLink(const QString &fileName)
+{
+    return QStringLiteral("\"%1\" é um link simbólico: escolha o próprio arquivo (um link não é seguido nem substituído).").arg(fileName);
+}
+} // namespace
+
 void TReport::PrintToPdf(const QString &fileName)
 {
     if (m_parent) return m_parent->PrintToPdf(fileName);
@@ -187,12 +194,14 @@ void TReport::PrintToPdf(QIODevice &device)
 void TReport::writePdf(const QString &fileName, int firstPage, int lastPage)
 {
     const TReportDocument &doc = *m_document;
-    // Only a regular file is replaced; devices and the like are refused.
+    // Only a regular file is replaced; devices and the like are refused, and so is a link: the
+    // named path is the output, and the file a link points to is not this one's to change.
     const QFileInfo target(fileName);
+    if (target.isSymLink()) throw Exception(symbolicLink(fileName));
     if (target.exists() && !target.isFile())
         throw Exception(QStringLiteral("\"%1\" não é um arquivo comum.").arg(fileName));
     // Written beside the target and moved over it at the end: a failure leaves no half file.
-    QSaveFile file(target.isSymLink() ? target.canonicalFilePath() : fileName);
+    QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw Exception(QStringLiteral("Não foi possível criar o arquivo \"%1\": %2").arg(fileName, file.errorString()));
     TPdfInfo info;

@@ -575,6 +575,32 @@ private slots:
         QCOMPARE(filesIn(dir.path()), 0);
     }
 
+    // The named path is the output: a link there is refused, and neither it nor what it points
+    // to is touched.
+    void pdfSymbolicLinkIsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("to a file") << "file";
+        QTest::newRow("dangling") << "dangling";
+        QTest::newRow("to a folder") << "folder";
+    }
+    void pdfSymbolicLinkIsRefused()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const LinkAtOutput at(QDir(dir.path()), "report.pdf", kind);
+        SampleReport s;
+        s.addGroup("A", 1);
+        try {
+            s.report.PrintToPdf(at.link);
+            QFAIL("a link was written through");
+        } catch (const Exception &e) {
+            QVERIFY2(e.Message().contains(QString::fromUtf8("link simbólico")), qPrintable(e.Message()));
+        }
+        QVERIFY2(at.Changed().isEmpty(), qPrintable(at.Changed()));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(), kind == "dangling" ? 1 : 2);
+    }
+
     void pdfSpecialFileIsRefused()
     {
         QTemporaryDir dir;

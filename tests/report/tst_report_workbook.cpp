@@ -200,6 +200,32 @@ private slots:
         QCOMPARE(filesIn(dir.path()), 0);
     }
 
+    // The named path is the output: a link there is refused, and neither it nor what it points
+    // to is touched.
+    void symbolicLinkIsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("to a file") << "file";
+        QTest::newRow("dangling") << "dangling";
+        QTest::newRow("to a folder") << "folder";
+    }
+    void symbolicLinkIsRefused()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const LinkAtOutput at(QDir(dir.path()), "sheet.xlsx", kind);
+        TWorkbook wb;
+        wb.WriteText(0, 0, 0, "x");
+        try {
+            wb.SaveAs(at.link);
+            QFAIL("a link was written through");
+        } catch (const Exception &e) {
+            QVERIFY2(e.Message().contains(QString::fromUtf8("link simbólico")), qPrintable(e.Message()));
+        }
+        QVERIFY2(at.Changed().isEmpty(), qPrintable(at.Changed()));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(), kind == "dangling" ? 1 : 2);
+    }
+
     void specialFileIsRefused()
     {
         QTemporaryDir dir;
