@@ -44,6 +44,7 @@ private slots:
     void killedAtAnyMoment();
     void diskFullAtEachOutput_data();
     void diskFullAtEachOutput();
+    void diskFullUnderTheStatements();
 
 private:
     Result launch(const QStringList &args)
@@ -320,15 +321,33 @@ void BatchFilesTest::diskFullAtEachOutput_data()
     QTest::newRow("--explain") << "explain";
 }
 
+// Mounts a small file system at `full`; empty when it is mounted, else why not.
+QString mountSmall(const QString &full)
+{
+    if (::geteuid() != 0) return QStringLiteral("a full file system is mounted for the test, which needs root");
+    if (::mount("tmpfs", QFile::encodeName(full).constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=0755") != 0)
+        return QStringLiteral("a small file system cannot be mounted here: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    return {};
+}
+
+// Fills the file system at `full` with one file, "filler"; whether nothing is left.
+bool fill(const QString &full)
+{
+    QFile filler(QDir(full).filePath("filler"));
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size()) {}
+    struct statvfs fs;
+    return ::statvfs(QFile::encodeName(full).constData(), &fs) == 0 && fs.f_bavail == 0;
+}
+
 void BatchFilesTest::diskFullAtEachOutput()
 {
     QFETCH(QString, option);
-    if (::geteuid() != 0) QSKIP("a full file system is mounted for the test, which needs root");
     QTemporaryDir dir(m_dir.filePath(QStringLiteral("full-XXXXXX")));
     const QString full = dir.filePath("full"), roomy = dir.filePath("roomy");
     QVERIFY(QDir().mkpath(full) && QDir().mkpath(roomy));
-    if (::mount("tmpfs", QFile::encodeName(full).constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=0755") != 0)
-        QSKIP(qPrintable(QStringLiteral("a small file system cannot be mounted here: %1").arg(QString::fromLocal8Bit(std::strerror(errno)))));
+    if (const QString skip = mountSmall(full); !skip.isEmpty()) QSKIP(qPrintable(skip));
     auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(full).constData(), MNT_DETACH); });
 
     const QList<QPair<QString, QString>> files{{"output", "march.csv"}, {"pdf", "march.pdf"}, {"xlsx", "march.xlsx"}, {"explain", "march-rows.csv"}};
@@ -340,14 +359,7 @@ void BatchFilesTest::diskFullAtEachOutput()
         args << "--" + name << path;
         said << QStringLiteral("removido: %1 (de uma execução anterior)").arg(path);
     }
-    {
-        QFile filler(QDir(full).filePath("filler"));
-        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-        const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size()) {}
-    }
-    struct statvfs fs;
-    QVERIFY(::statvfs(QFile::encodeName(full).constData(), &fs) == 0 && fs.f_bavail == 0);
+    QVERIFY(fill(full));
 
     const Result r = launch(args + kMarch);
     QCOMPARE(r.status, 1);
@@ -358,6 +370,27 @@ void BatchFilesTest::diskFullAtEachOutput()
     // The workbook's writer words its failure without the cause.
     if (option != "xlsx") QVERIFY2(r.errors.contains("No space left on device"), qPrintable(r.errors));
     QCOMPARE(r.files, said);
+    QCOMPARE(namesIn(full), QStringList{"filler"});
+    QCOMPARE(namesIn(roomy), QStringList());
+}
+
+// A full disk under the statements per agent: the run fails naming the statement it could not
+// write, and neither the set nor the run's other files are left.
+void BatchFilesTest::diskFullUnderTheStatements()
+{
+    QTemporaryDir dir(m_dir.filePath(QStringLiteral("full-XXXXXX")));
+    const QString full = dir.filePath("full"), roomy = dir.filePath("roomy");
+    QVERIFY(QDir().mkpath(full) && QDir().mkpath(roomy));
+    if (const QString skip = mountSmall(full); !skip.isEmpty()) QSKIP(qPrintable(skip));
+    auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(full).constData(), MNT_DETACH); });
+    QVERIFY(fill(full));
+
+    const QString csv = QDir(roomy).filePath("march.csv");
+    const Result r = launch(QStringList{"--database", m_db, "--output", csv, "--per-agent", full} + kMarch);
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.errors.startsWith(QStringLiteral("velmora-ven111-batch: --per-agent: '%1/VEN111_2026-03-01_2026-03-31_").arg(full))
+                 && r.errors.contains("No space left on device") && r.errors.count('\n') == 1,
+             qPrintable(r.errors));
     QCOMPARE(namesIn(full), QStringList{"filler"});
     QCOMPARE(namesIn(roomy), QStringList());
 }
