@@ -138,6 +138,15 @@ void allColumnsShow(QWidget *list)
     }
 }
 
+// A code typed into the agent box over what it held, and the box left with Tab.
+void typeAgent(QLineEdit *agent, const QString &code)
+{
+    QTest::mouseClick(agent, Qt::LeftButton);
+    QTest::keyClick(agent, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(agent, code);
+    QTest::keyClick(agent, Qt::Key_Tab);
+}
+
 } // namespace
 
 class Ven111FrontDoorTest : public QObject {
@@ -291,17 +300,12 @@ void Ven111FrontDoorTest::agentCheck()
     auto *agent = child<QLineEdit>(form, "edtRep");
     auto *name = child<QLabel>(form, "lblRep");
 
-    QTest::mouseClick(agent, Qt::LeftButton);
-    QTest::keyClicks(agent, QStringLiteral("1"));
-    QTest::keyClick(agent, Qt::Key_Tab);
+    typeAgent(agent, QStringLiteral("1"));
     QVERIFY2(windows.boxes.isEmpty(), qPrintable(windows.boxes.join('\n')));
     QCOMPARE(name->text(),
              erp->scalar("SELECT razao_social FROM norda_fin__representante WHERE codigo_representante = 1").toString());
 
-    QTest::mouseClick(agent, Qt::LeftButton);
-    QTest::keyClick(agent, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(agent, QStringLiteral("999"));
-    QTest::keyClick(agent, Qt::Key_Tab);
+    typeAgent(agent, QStringLiteral("999"));
     QCOMPARE(windows.boxes, QStringList{kRepresentanteInvalido});
     QCOMPARE(name->text(), QString());
     QTRY_COMPARE(QApplication::focusWidget(), agent);
@@ -337,9 +341,7 @@ void Ven111FrontDoorTest::agentNameShowsWhole()
     QVERIFY(form);
     auto *agent = child<QLineEdit>(form, "edtRep");
     auto *name = child<QLabel>(form, "lblRep");
-    QTest::mouseClick(agent, Qt::LeftButton);
-    QTest::keyClicks(agent, QStringLiteral("1"));
-    QTest::keyClick(agent, Qt::Key_Tab);
+    typeAgent(agent, QStringLiteral("1"));
     QVERIFY2(windows.boxes.isEmpty(), qPrintable(windows.boxes.join('\n')));
     QCOMPARE(name->text(), agentName);
     // The label reaches to the window's edge, and its text is drawn whole or shortened.
