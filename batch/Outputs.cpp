@@ -466,13 +466,13 @@ QString BatchOutputs::Scratch(const QString &option) const
 std::unique_ptr<QFile> BatchOutputs::OpenScratch(const QString &option) const
 {
     const File *f = find(option);
-    const int fd = f && f->folderFd >= 0 ? ::openat(f->folderFd, f->scratchName.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC) : -1;
+    if (!f || f->folderFd < 0 || f->scratchName.empty()) throw Exception(QStringLiteral("no scratch file is open for --%1").arg(option));
+    const int fd = ::openat(f->folderFd, f->scratchName.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) throw Exception(errorText(errno));
     auto file = std::make_unique<QFile>();
-    if (fd < 0 || !file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        const int error = fd < 0 ? errno : 0;
-        if (fd >= 0) ::close(fd);
-        throw Exception(QStringLiteral("--%1: %2 cannot be written: %3")
-                            .arg(option, f ? quoted(f->given) : QString(), error ? errorText(error) : file->errorString()));
+    if (!file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw Exception(file->errorString());
     }
     return file;
 }
@@ -497,13 +497,17 @@ void BatchOutputs::Commit()
         if (fd >= 0 && ::fsync(fd) != 0) error = errno;
         if (fd >= 0) ::close(fd);
         if (error == 0 && !f.syncLater) {
-            // What went in place before it is on disk before it is.
-            std::vector<int> synced;
-            for (const File *earlier : unsynced)
-                if (std::find(synced.begin(), synced.end(), earlier->folderFd) == synced.end()) {
-                    sync(*earlier);
-                    synced.push_back(earlier->folderFd);
-                }
+            // What went in place before it is on disk before it is: each folder once (each
+            // file has a descriptor of its own).
+            std::vector<std::pair<dev_t, ino_t>> synced;
+            for (const File *earlier : unsynced) {
+                struct stat folder;
+                const bool known = ::fstat(earlier->folderFd, &folder) == 0;
+                const std::pair<dev_t, ino_t> id{known ? folder.st_dev : 0, known ? folder.st_ino : 0};
+                if (known && std::find(synced.begin(), synced.end(), id) != synced.end()) continue;
+                sync(*earlier);
+                if (known) synced.push_back(id);
+            }
             unsynced.clear();
         }
         bool replaced = false, seenAtStart = false;

@@ -49,7 +49,7 @@ public:
     // The scratch file the output of `option` is written to.
     QString Scratch(const QString &option) const;
     // That scratch file, opened to be written from its start, never through a link put in its
-    // place. Raises Exception naming the option's file.
+    // place. Raises Exception with the cause, for the caller to name the file.
     std::unique_ptr<QFile> OpenScratch(const QString &option) const;
     // Puts every scratch file in place. Raises Exception when one cannot be moved (Discard then
     // removes those already in place too).

@@ -127,7 +127,10 @@ void PerAgentStatements::Write(TF_RComissoesFaturamentoLiquidacao &form, BatchOu
                                   QString::number(form.ppRelatorio.Document()->PageCount()), total("ppDBCalc27"),
                                   total("ppDBCalcTotalRecebido"), total("ppDBCalcTotalComissao"), digest});
     }
-    QFile f(outputs.Scratch(kOption + QLatin1Char(' ') + IndexName()));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(index) != index.size() || !f.flush())
-        throw Exception(QStringLiteral("--per-agent: %1 cannot be written: %2").arg(quoted(dir.filePath(IndexName())), f.errorString()));
+    try {
+        const std::unique_ptr<QFile> f = outputs.OpenScratch(kOption + QLatin1Char(' ') + IndexName());
+        if (f->write(index) != index.size() || !f->flush()) throw Exception(f->errorString());
+    } catch (const Exception &e) {
+        throw Exception(QStringLiteral("--per-agent: %1 cannot be written: %2").arg(quoted(dir.filePath(IndexName())), e.Message()));
+    }
 }

@@ -314,13 +314,12 @@ private:
     void writeExplain()
     {
         m_progress.Show(QStringLiteral("Gravando as linhas de origem..."));
-        QFile f(m_outputs.Scratch(QStringLiteral("explain")));
         try {
-            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw Exception(f.errorString());
-            ExplainCsv::Write(m_form->Q_Relatorio->Params(), f, [this](qint64 rows) {
+            const std::unique_ptr<QFile> f = m_outputs.OpenScratch(QStringLiteral("explain"));
+            ExplainCsv::Write(m_form->Q_Relatorio->Params(), *f, [this](qint64 rows) {
                 m_progress.Show(QStringLiteral("Gravando as linhas de origem: %1").arg(rows));
             });
-            if (!f.flush()) throw Exception(f.errorString());
+            if (!f->flush()) throw Exception(f->errorString());
         } catch (const EDatabaseError &) {
             throw;
         } catch (const Exception &e) {
@@ -354,9 +353,12 @@ bool deliver(const BatchOptions &o, BatchOutputs &outputs, PerAgentStatements *p
     try {
         if (!o.output.isEmpty()) {
             // The scratch file is this run's alone; Commit syncs it before it takes the name.
-            QFile f(outputs.Scratch(QStringLiteral("output")));
-            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(csv) != csv.size() || !f.flush())
-                throw Exception(QStringLiteral("--output: %1 cannot be written: %2").arg(quoted(o.output), f.errorString()));
+            try {
+                const std::unique_ptr<QFile> f = outputs.OpenScratch(QStringLiteral("output"));
+                if (f->write(csv) != csv.size() || !f->flush()) throw Exception(f->errorString());
+            } catch (const Exception &e) {
+                throw Exception(QStringLiteral("--output: %1 cannot be written: %2").arg(quoted(o.output), e.Message()));
+            }
         }
         outputs.Commit();
     } catch (const Exception &e) {

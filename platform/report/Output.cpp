@@ -204,6 +204,12 @@ void TReport::writePdf(const QString &fileName, int firstPage, int lastPage)
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw Exception(QStringLiteral("Não foi possível criar o arquivo \"%1\": %2").arg(fileName, file.errorString()));
+    // Opening follows a link that appeared since the look above; one that appears later is
+    // replaced by the rename, never written through.
+    if (QFileInfo(fileName).isSymLink()) {
+        file.cancelWriting();
+        throw Exception(symbolicLink(fileName));
+    }
     TPdfInfo info;
     info.creator = QStringLiteral("Velmora");
     info.firstPage = firstPage;

@@ -43,7 +43,7 @@ constexpr double kDriftPt = 0.01;
 // A stream is deflated as runs, each ending on a byte boundary and not final, then an empty final
 // block: the runs' deflated forms may come from earlier documents. Runs marked as repeated (a
 // face's own tables, the same in every subset of it; a company's logo) are deflated once per
-// process, within a budget of their own size.
+// process, within a budget of the memory they hold.
 constexpr size_t kRepeatedBudget = 16 << 20;
 constexpr size_t kRepeatedMin = 1024;   // shorter runs deflate about as fast as they are found
 
@@ -61,32 +61,38 @@ RepeatedRuns &repeatedRuns()
 
 void deflateRun(const char *data, size_t size, std::string &out)
 {
+    const QString failed = QStringLiteral("Erro ao gerar o PDF: falta memória para comprimir a página.");
     z_stream z{};
-    if (deflateInit2(&z, kDeflateLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw Exception(QStringLiteral("Erro ao gerar o PDF: falta memória para comprimir a página."));
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
-    z.avail_in = uInt(size);
-    int rc = Z_OK;
-    const size_t start = out.size();
-    size_t room = deflateBound(&z, uLong(size)) + 16;
-    do {
-        const size_t at = out.size();
-        out.resize(at + room);
-        z.next_out = reinterpret_cast<Bytef *>(&out[at]);
-        z.avail_out = uInt(room);
-        rc = deflate(&z, Z_SYNC_FLUSH);
-        out.resize(out.size() - z.avail_out);
-    } while (rc == Z_OK && z.avail_out == 0);
-    deflateEnd(&z);
-    if (rc != Z_OK || z.avail_in != 0 || z.total_in != size) {
-        out.resize(start);
-        throw Exception(QStringLiteral("Erro ao gerar o PDF: falta memória para comprimir a página."));
+    if (deflateInit2(&z, kDeflateLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw Exception(failed);
+    struct End {
+        z_stream &z;
+        ~End() { deflateEnd(&z); }
+    } end{z};
+    // zlib counts in 32 bits: the input goes in slices, the output comes out in blocks.
+    constexpr size_t kSlice = size_t(1) << 30;
+    char block[1 << 16];
+    size_t fed = 0;
+    for (;;) {
+        if (z.avail_in == 0 && fed < size) {
+            const size_t n = std::min(size - fed, kSlice);
+            z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data + fed));
+            z.avail_in = uInt(n);
+            fed += n;
+        }
+        const bool last = fed == size;
+        z.next_out = reinterpret_cast<Bytef *>(block);
+        z.avail_out = uInt(sizeof block);
+        if (deflate(&z, last ? Z_SYNC_FLUSH : Z_NO_FLUSH) == Z_STREAM_ERROR) throw Exception(failed);
+        out.append(block, sizeof block - z.avail_out);
+        if (last && z.avail_in == 0 && z.avail_out != 0) break;
     }
 }
 
 void deflateRepeatedRun(const char *data, size_t size, std::string &out)
 {
     RepeatedRuns &runs = repeatedRuns();
+    // Past a quarter of the budget a run would soon push out everything else: deflated as it comes.
+    if (size > kRepeatedBudget / 4) return deflateRun(data, size, out);
     std::string key(data, size);
     {
         std::lock_guard<std::mutex> hold(runs.lock);
@@ -98,12 +104,13 @@ void deflateRepeatedRun(const char *data, size_t size, std::string &out)
     std::string deflated;
     deflateRun(data, size, deflated);
     out += deflated;
+    const size_t held = key.size() + deflated.size();
     std::lock_guard<std::mutex> hold(runs.lock);
-    if (runs.bytes + size > kRepeatedBudget) {
+    if (runs.bytes + held > kRepeatedBudget) {
         runs.deflated.clear();
         runs.bytes = 0;
     }
-    if (size <= kRepeatedBudget && runs.deflated.emplace(std::move(key), std::move(deflated)).second) runs.bytes += size;
+    if (runs.deflated.emplace(std::move(key), std::move(deflated)).second) runs.bytes += held;
 }
 
 // Appends numbers as PDF wants them: no exponent, at most `decimals` places, no trailing zeros.

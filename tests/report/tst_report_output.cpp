@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QPrinter>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -458,9 +459,11 @@ private slots:
     void pdfStreamsAcrossDocuments()
     {
         QTemporaryDir dir;
-        QImage logo(120, 60, QImage::Format_RGB32);
+        // Noise: its deflated form outgrows the writer's output block.
+        QImage logo(300, 200, QImage::Format_RGB32);
+        QRandomGenerator noise(7);
         for (int y = 0; y < logo.height(); ++y)
-            for (int x = 0; x < logo.width(); ++x) logo.setPixel(x, y, qRgb(x * 2, y * 4, (x * y) % 256));
+            for (int x = 0; x < logo.width(); ++x) logo.setPixel(x, y, noise.generate() | 0xff000000u);
         auto write = [&](const QString &name, const QString &words) {
             SampleReport s;
             s.report.Header()->AddLabel("words", words, 0, 5, 60, 4, TRFont::Make(9));
