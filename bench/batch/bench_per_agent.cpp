@@ -1,8 +1,9 @@
 // The month's statements per agent: velmora-ven111-batch --per-agent for the director's whole
 // year, against the single full-report PDF run of the same filters (the anchor, measured in the
-// same run, alternated, best of two), on a scale-20 demo database as made and on a copy with its
-// orders spread over 27 times as many agents (216, all with lines: 27 shares no factor with the
-// ten-order cycle the demo deals companies by), so that the cost of each statement file shows. CPU time is printed beside wall time: the machine may be shared.
+// same run, alternated, best of three: a shared machine has bursts), on a scale-20 demo database
+// as made and on a copy with its orders spread over 27 times as many agents (216, all with lines:
+// 27 shares no factor with the ten-order cycle the demo deals companies by), so that the cost of
+// each statement file shows. CPU time is printed beside wall time: the machine may be shared.
 //   bench_per_agent [DATABASE]   (without one, a scale-20 database is made first)
 // Target: the statements within 1.5x the single run, on both databases.
 #include "bench/Ven111Bench.h"
@@ -49,7 +50,7 @@ struct Scale {
     int agents = 0, files = 0;
 };
 
-// Both runs on one database, alternated, best of two; the agents with lines are the rows of the
+// Both runs on one database, alternated, best of three; the agents with lines are the rows of the
 // set's index, its commit record.
 Scale measure(const QString &path, const QTemporaryDir &dir, const QString &name)
 {
@@ -60,7 +61,7 @@ Scale measure(const QString &path, const QTemporaryDir &dir, const QString &name
     const QStringList perAgent{QStringLiteral("--output"), dir.filePath(QStringLiteral("set.csv")), QStringLiteral("--per-agent"),
                                folder};
     Scale s;
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 3; ++i) {
         const auto [aWall, aCpu] = batchRun(path, single);
         const auto [pWall, pCpu] = batchRun(path, perAgent);
         s.single = i == 0 ? aWall : std::min(s.single, aWall);
