@@ -38,6 +38,12 @@ inline QString MakeDatabase(const QTemporaryDir &dir, int scale, NordaErp::DemoS
     return path;
 }
 
+// The database a benchmark's command line names, or a demo database made at `scale`.
+inline QString GivenOrMadeDatabase(const QStringList &args, const QTemporaryDir &dir, int scale)
+{
+    return args.size() > 1 ? args.at(1) : MakeDatabase(dir, scale);
+}
+
 // Wall-clock seconds, and the process's CPU seconds beside them: on a machine shared with
 // other work the CPU time is the steadier of the two.
 struct StatementTimes {

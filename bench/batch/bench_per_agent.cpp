@@ -85,8 +85,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    const QStringList args = app.arguments();
-    const QString made = args.size() > 1 ? args.at(1) : Ven111Bench::MakeDatabase(dir, 20);
+    const QString made = Ven111Bench::GivenOrMadeDatabase(app.arguments(), dir, 20);
     const Scale a = measure(made, dir, QStringLiteral("made"));
     const Scale b = measure(Ven111Bench::SpreadAgents(made, dir, 27), dir, QStringLiteral("x27"));
     std::printf("director, %s..%s, target --per-agent <= 1.5x the single PDF run:\n", qPrintable(kFrom.toString(Qt::ISODate)),

@@ -116,8 +116,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    const QStringList args = app.arguments();
-    const QString made = args.size() > 1 ? args.at(1) : Ven111Bench::MakeDatabase(dir, 20);
+    const QString made = Ven111Bench::GivenOrMadeDatabase(app.arguments(), dir, 20);
     const Scale a = measure(made, dir), b = measure(Ven111Bench::SpreadAgents(made, dir, 25), dir);
     for (const auto &[name, s] : {std::pair{"agents as made", a}, std::pair{"agents x25", b}})
         std::printf("%s: %ld lines; CPU --xlsx %.2f s, --report-xlsx %.2f s, ratio %.2f (target <= 1.2); wall %.2f s / %.2f s; "
